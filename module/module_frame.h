@@ -1,0 +1,33 @@
+// The entry-point frame shared by every vessel module. The frame exports the five entry points
+// and runs the library entry hook; each deliverable links it and defines the three functions
+// below for its own vessel class.
+#pragma once
+
+#include "host/handles.h"
+#include "host/vessel.h"
+
+namespace module {
+
+// Degree-to-radian factor, with pi taken as the literal 3.14159265358979.
+inline constexpr double pi = 3.14159265358979;
+inline constexpr double radPerDegree = pi / 180.0;
+
+// Defined by the deliverable. Fills the module's process-wide tables; the library entry hook
+// calls it at process attach, before anything else and before the host can call an export.
+void initProcessTables();
+
+// Defined by the deliverable. Allocates one vessel object, passing both values to its
+// constructor, and returns its VESSEL part; null when the allocation fails.
+VESSEL* createVessel(OBJHANDLE hVessel, int flightModel) noexcept;
+
+// Defined by the deliverable. Converts a pointer from createVessel back to the vessel class and
+// deletes that object. Never called with null.
+void destroyVessel(VESSEL* vessel) noexcept;
+
+}  // namespace module
+
+#ifdef _WIN32
+#define MODULE_EXPORT extern "C" __declspec(dllexport)
+#else
+#define MODULE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif

@@ -1,0 +1,37 @@
+#include "sim/runtime/attachments.h"
+
+#include "sim/flight/rigid_attachment.h"
+
+namespace sim {
+namespace {
+
+Eigen::Vector3d toEigen(const VECTOR3& v) { return {v.x, v.y, v.z}; }
+
+flight::AttachPoint pointOf(const Attachment& att) {
+  return {toEigen(att.pos), toEigen(att.dir), toEigen(att.rot)};
+}
+
+}  // namespace
+
+void placeRider(Vessel& child) {
+  Attachment* link = child.parentLink();
+  if (link == nullptr) return;
+  const Attachment& point = *link->mate;
+  child.body = flight::riderState(point.owner->body, pointOf(point), pointOf(*link));
+}
+
+void attachChild(Attachment& parentPoint, Vessel& child, Attachment& childLink) {
+  parentPoint.child = &child;
+  childLink.mate = &parentPoint;
+  placeRider(child);
+}
+
+void releaseChild(Vessel& parent, Attachment& parentPoint, double speed_m_s) {
+  Vessel& child = *parentPoint.child;
+  placeRider(child);
+  if (Attachment* link = child.parentLink()) link->mate = nullptr;
+  parentPoint.child = nullptr;
+  flight::separate(parent.body, pointOf(parentPoint), speed_m_s, child.body);
+}
+
+}  // namespace sim

@@ -1,0 +1,109 @@
+#include "sim/runtime/simulation.h"
+
+#include <algorithm>
+
+#include "sim/runtime/host_error.h"
+
+namespace sim {
+
+bool isPlainName(std::string_view name) {
+  return !name.empty() && name.find('/') == std::string_view::npos &&
+         name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos;
+}
+
+HostContext& currentContext() {
+  thread_local HostContext context;
+  return context;
+}
+
+Simulation::Simulation(std::filesystem::path modulesDir) : modulesDir_(std::move(modulesDir)) {}
+
+Simulation::~Simulation() {
+  while (!vessels_.empty()) destroyVessel(*vessels_.back());
+  modules_.clear();
+}
+
+Module& Simulation::module(const std::string& name) {
+  if (!isPlainName(name)) throw HostError("module name '" + name + "' is not a plain name");
+  auto found = modules_.find(name);
+  if (found != modules_.end()) return *found->second;
+  const auto file = modulesDir_ / Module::fileName(name);
+  if (!std::filesystem::exists(file))
+    throw HostError("module '" + name + "' not found in " + modulesDir_.string());
+  return loadModuleFile(file, name);
+}
+
+Module& Simulation::loadModuleFile(const std::filesystem::path& file, const std::string& name) {
+  auto loaded = dispatch(nullptr, [&] { return Module::open(file, name); });
+  Module& module = *loaded;
+  modules_[name] = std::move(loaded);
+  return module;
+}
+
+Vessel& Simulation::createVessel(const std::string& name, const std::string& className,
+                                 Module& module) {
+  auto vessel = std::make_unique<Vessel>();
+  vessel->id = nextVesselId_++;
+  vessel->name = name;
+  vessel->className = className;
+  vessel->module = &module;
+  Vessel& record = *vessel;
+  record.iface = dispatch(&record, [&] { return module.ovcInit(record.handle(), flightModel); });
+  if (record.iface == nullptr)
+    throw HostError("module '" + module.name() + "' could not create vessel '" + name + "'");
+  vessels_.push_back(std::move(vessel));
+  if (VESSEL2* callbacks = record.callbacks())
+    dispatch(&record, [&] { callbacks->clbkSetClassCaps(nullptr); });
+  return record;
+}
+
+void Simulation::destroyVessel(Vessel& vessel) {
+  for (auto& att : vessel.attachments) {
+    if (att->toParent && att->mate != nullptr) {  // hanging on a parent
+      att->mate->child = nullptr;
+      att->mate = nullptr;
+    }
+    if (!att->toParent && att->child != nullptr) {  // carrying a child
+      if (Attachment* link = att->child->parentLink()) link->mate = nullptr;
+      att->child = nullptr;
+    }
+  }
+  for (auto& visual : visuals_)
+    if (visual && visual->owner == &vessel) visual->owner = nullptr;
+  std::erase_if(visuals_, [](const auto& owned) { return owned->owner == nullptr; });
+  vessel.visual = nullptr;
+  dispatch(&vessel, [&] { vessel.module->ovcExit(vessel.iface); });
+  vessel.iface = nullptr;
+  auto it = std::find_if(vessels_.begin(), vessels_.end(),
+                         [&](const auto& owned) { return owned.get() == &vessel; });
+  if (it != vessels_.end()) vessels_.erase(it);
+}
+
+Vessel* Simulation::findVessel(std::string_view name) const {
+  for (const auto& vessel : vessels_)
+    if (vessel->name == name) return vessel.get();
+  return nullptr;
+}
+
+VISHANDLE Simulation::createVisual(Vessel& vessel, int refcount) {
+  auto visual = std::make_unique<Visual>();
+  visual->owner = &vessel;
+  visual->serial = nextSerial(HandleKind::Visual);
+  VISHANDLE handle = visual.get();
+  if (vessel.visual == nullptr) vessel.visual = visual.get();
+  visuals_.push_back(std::move(visual));
+  if (VESSEL2* callbacks = vessel.callbacks())
+    dispatch(&vessel, [&] { callbacks->clbkVisualCreated(handle, refcount); });
+  return handle;
+}
+
+void Simulation::destroyVisual(Vessel& vessel, VISHANDLE handle, int refcount) {
+  Visual* visual = fromHandle<Visual>(handle);
+  if (visual == nullptr || visual->owner != &vessel) return;
+  if (VESSEL2* callbacks = vessel.callbacks())
+    dispatch(&vessel, [&] { callbacks->clbkVisualDestroyed(handle, refcount); });
+  if (vessel.visual == visual) vessel.visual = nullptr;
+  std::erase_if(visuals_, [&](const auto& owned) { return owned.get() == visual; });
+}
+
+}  // namespace sim

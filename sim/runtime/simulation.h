@@ -1,0 +1,75 @@
+// One simulated world: the loaded modules, the vessels they drive, the simulation clock and
+// the call log. Every call into a module goes through here, with the host context set.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/runtime/call_log.h"
+#include "sim/runtime/host_context.h"
+#include "sim/runtime/module.h"
+#include "sim/runtime/vessel_record.h"
+
+namespace sim {
+
+enum class HandleKind { Attachment, Propellant, Thruster, Stream, Airfoil, Visual, Count };
+
+class Simulation {
+ public:
+  // modulesDir is where module(name) looks for plug-ins.
+  explicit Simulation(std::filesystem::path modulesDir = {});
+  ~Simulation();  // destroys every vessel through its module, then unloads the modules
+  Simulation(const Simulation&) = delete;
+  Simulation& operator=(const Simulation&) = delete;
+
+  // The module named `name`, loaded from the modules folder on first use. A name with a path
+  // in it is refused.
+  Module& module(const std::string& name);
+  Module& loadModuleFile(const std::filesystem::path& file, const std::string& name);
+
+  // Creates a vessel: ovcInit, then clbkSetClassCaps. Throws HostError when ovcInit fails.
+  Vessel& createVessel(const std::string& name, const std::string& className, Module& module);
+  // ovcExit, then the record is dropped. Children hanging on it are set free first.
+  void destroyVessel(Vessel& vessel);
+
+  const std::vector<std::unique_ptr<Vessel>>& vessels() const { return vessels_; }
+  Vessel* findVessel(std::string_view name) const;
+
+  // Calls f() with the host context set to this simulation and `vessel`.
+  template <class F>
+  decltype(auto) dispatch(Vessel* vessel, F&& f) {
+    ContextScope scope(this, vessel);
+    return f();
+  }
+
+  // Makes a visual of the vessel and announces it (clbkVisualCreated). The first visual
+  // becomes the vessel's own; further ones exist beside it.
+  VISHANDLE createVisual(Vessel& vessel, int refcount = 1);
+  // Announces the drop (clbkVisualDestroyed), then frees the visual.
+  void destroyVisual(Vessel& vessel, VISHANDLE visual, int refcount = 1);
+
+  CallLog& calls() { return calls_; }
+  int nextSerial(HandleKind kind) { return serials_[static_cast<int>(kind)]++; }
+
+  double time_s = 0;           // simulation time
+  double mjd = 51544.5;        // modified Julian date at time_s
+  int flightModel = 1;         // level passed to ovcInit
+
+ private:
+  std::filesystem::path modulesDir_;
+  std::map<std::string, std::unique_ptr<Module>> modules_;
+  std::vector<std::unique_ptr<Vessel>> vessels_;
+  std::vector<std::unique_ptr<Visual>> visuals_;
+  CallLog calls_;
+  int serials_[static_cast<int>(HandleKind::Count)] = {};
+  int nextVesselId_ = 0;
+};
+
+// True for a plain class or module name: no path separator, no "..", not empty.
+bool isPlainName(std::string_view name);
+
+}  // namespace sim

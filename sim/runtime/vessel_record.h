@@ -1,0 +1,80 @@
+// The runtime's record of one vessel: what its module declared, its objects, its meshes and
+// its flight state. The host handle OBJHANDLE of a vessel points at its record.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/vessel.h"
+#include "sim/flight/body_state.h"
+#include "sim/runtime/host_objects.h"
+
+namespace sim {
+
+class Module;
+
+// The physical description, with the host's defaults for what a module leaves unset.
+struct ClassCaps {
+  double size_m = 10;
+  double emptyMass_kg = 1000;
+  VECTOR3 crossSections_m2{20, 20, 20};
+  std::optional<VECTOR3> pmi_m2;  // unset: (2 size, 2 size, size)
+  double cwZPos = 0.1, cwZNeg = 0.3, cwX = 0.3, cwY = 0.3;
+  VECTOR3 rotDrag{0.01, 0.01, 0.01};
+  double muLng = 0.1, muLat = 0.5;
+
+  VECTOR3 effectivePmi() const { return pmi_m2 ? *pmi_m2 : VECTOR3{2 * size_m, 2 * size_m, size_m}; }
+};
+
+// The three touchdown points, with the contact constants fixed when they were set.
+struct TouchdownPoints {
+  std::array<VECTOR3, 3> points{};  // vessel frame, m
+  double stiffness_N_per_m = 0;
+  double damping_N_s_per_m = 0;
+  double muLng = 0, muLat = 0;
+};
+
+enum class FlightStatus { Flying, Landed };
+
+class Vessel : public HostObject {
+ public:
+  int id = 0;
+  std::string name;
+  std::string className;
+  Module* module = nullptr;
+  VESSEL* iface = nullptr;  // what ovcInit returned; owned by the module until ovcExit
+
+  ClassCaps caps;
+  std::optional<TouchdownPoints> touchdown;
+  std::vector<std::unique_ptr<Attachment>> attachments;
+  std::vector<std::unique_ptr<Propellant>> tanks;
+  std::vector<std::unique_ptr<Thruster>> thrusters;
+  std::vector<std::unique_ptr<ParticleStream>> streams;
+  std::vector<std::unique_ptr<Airfoil>> airfoils;
+  std::vector<DragElement> dragElements;
+  std::vector<MeshSlot> meshes;
+  Visual* visual = nullptr;
+
+  flight::BodyState body;
+  FlightStatus status = FlightStatus::Flying;
+  // Refreshed by the flight model after each state update; tests may set them directly.
+  double altitude_m = 0;
+  double mach = 0;
+
+  // VESSEL2 callbacks exist only from interface version 1 on.
+  VESSEL2* callbacks() const {
+    return iface != nullptr && iface->Version() >= 1 ? static_cast<VESSEL2*>(iface) : nullptr;
+  }
+  OBJHANDLE handle() { return this; }
+  static Vessel& of(OBJHANDLE handle) { return *static_cast<Vessel*>(handle); }
+
+  Attachment* attachmentById(const std::string& id, bool toParent) const;
+  // The to-parent attachment this vessel hangs by, or null when it flies free.
+  Attachment* parentLink() const;
+  double totalMass_kg() const;
+};
+
+}  // namespace sim
