@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,17 @@
 #include "sim/runtime/vessel_record.h"
 
 namespace sim {
+
+// Something the host saw happen to a vessel, for timelines and event files.
+struct HostEvent {
+  std::string_view kind;  // "detach", "mesh_added", "mesh_removed", "thruster_level",
+                          // "touchdown", "landed", "propellant_empty", "key"
+  const Vessel* vessel = nullptr;
+  std::string text;               // attachment id, mesh name or key name
+  const Vessel* other = nullptr;  // the child of a detach
+  double value = 0;               // mesh slot, thruster level or vertical speed (m/s)
+  int index = -1;                 // thruster index within its vessel
+};
 
 enum class HandleKind { Attachment, Propellant, Thruster, Stream, Airfoil, Visual, Count };
 
@@ -53,6 +65,12 @@ class Simulation {
   void destroyVisual(Vessel& vessel, VISHANDLE visual, int refcount = 1);
 
   CallLog& calls() { return calls_; }
+
+  // Receives every HostEvent as it happens; empty by default.
+  std::function<void(const HostEvent&)> onEvent;
+  void emit(const HostEvent& event) {
+    if (onEvent) onEvent(event);
+  }
   int nextSerial(HandleKind kind) { return serials_[static_cast<int>(kind)]++; }
 
   double time_s = 0;           // simulation time

@@ -40,6 +40,16 @@ Object* owned(Tag* handle, const Vessel& owner) {
   return object != nullptr && object->owner == &owner ? object : nullptr;
 }
 
+void emit(HostEvent event) {
+  if (Simulation* simulation = currentContext().simulation) simulation->emit(event);
+}
+
+int thrusterIndex(const Vessel& v, const Thruster& thruster) {
+  for (std::size_t i = 0; i < v.thrusters.size(); ++i)
+    if (v.thrusters[i].get() == &thruster) return static_cast<int>(i);
+  return -1;
+}
+
 CallArg offsetArg(const VECTOR3* ofs) { return ofs == nullptr ? CallArg{NullArg{}} : CallArg{*ofs}; }
 
 }  // namespace
@@ -203,6 +213,8 @@ UINT VESSEL::AddMesh(MESHHANDLE hMesh, const VECTOR3* ofs) const {
     v.meshes.push_back(slot);
   else
     v.meshes[index] = slot;
+  sim::emit({.kind = "mesh_added", .vessel = &v, .text = slot.mesh ? slot.mesh->name : "",
+             .value = static_cast<double>(index)});
   record(v.id, "AddMesh", {arg(sim::fromHandle<sim::Mesh>(hMesh)), sim::offsetArg(ofs)}, arg(index));
   return index;
 }
@@ -214,7 +226,11 @@ UINT VESSEL::AddMesh(const char* meshname, const VECTOR3* ofs) const {
 bool VESSEL::DelMesh(UINT idx, bool retain_anim) const {
   sim::Vessel& v = sim::self(hVessel_);
   const bool present = idx < v.meshes.size() && v.meshes[idx].mesh != nullptr;
-  if (present) v.meshes[idx] = sim::MeshSlot{};
+  if (present) {
+    sim::emit({.kind = "mesh_removed", .vessel = &v, .text = v.meshes[idx].mesh->name,
+               .value = static_cast<double>(idx)});
+    v.meshes[idx] = sim::MeshSlot{};
+  }
   record(v.id, "DelMesh", {arg(idx), arg(retain_anim)}, arg(present));
   return present;
 }
@@ -245,8 +261,13 @@ double VESSEL::GetMachNumber() const {
 
 void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) const {
   sim::Vessel& v = sim::self(hVessel_);
-  if (sim::Thruster* thruster = sim::owned<sim::Thruster>(th, v))
-    thruster->level = level < 0 ? 0 : (level > 1 ? 1 : level);
+  if (sim::Thruster* thruster = sim::owned<sim::Thruster>(th, v)) {
+    const double clamped = level < 0 ? 0 : (level > 1 ? 1 : level);
+    if (clamped != thruster->level)
+      sim::emit({.kind = "thruster_level", .vessel = &v, .value = clamped,
+                 .index = thrusterIndex(v, *thruster)});
+    thruster->level = clamped;
+  }
   record(v.id, "SetThrusterLevel", {arg(sim::fromHandle<sim::Thruster>(th)), arg(level)});
 }
 
@@ -254,7 +275,11 @@ bool VESSEL::DetachChild(ATTACHMENTHANDLE attachment, double vel) const {
   sim::Vessel& v = sim::self(hVessel_);
   sim::Attachment* att = sim::owned<sim::Attachment>(attachment, v);
   const bool detached = att != nullptr && !att->toParent && att->child != nullptr;
-  if (detached) sim::releaseChild(v, *att, vel);
+  if (detached) {
+    sim::Vessel* child = att->child;
+    sim::releaseChild(v, *att, vel);
+    sim::emit({.kind = "detach", .vessel = &v, .text = att->id, .other = child});
+  }
   record(v.id, "DetachChild", {arg(sim::fromHandle<sim::Attachment>(attachment)), arg(vel)},
          arg(detached));
   return detached;
