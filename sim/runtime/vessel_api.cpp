@@ -265,7 +265,7 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) const {
     const double clamped = level < 0 ? 0 : (level > 1 ? 1 : level);
     if (clamped != thruster->level)
       sim::emit({.kind = "thruster_level", .vessel = &v, .value = clamped,
-                 .index = thrusterIndex(v, *thruster)});
+                 .index = sim::thrusterIndex(v, *thruster)});
     thruster->level = clamped;
   }
   record(v.id, "SetThrusterLevel", {arg(sim::fromHandle<sim::Thruster>(th)), arg(level)});
