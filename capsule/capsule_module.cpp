@@ -7,7 +7,9 @@
 
 namespace module {
 
-void initProcessTables() { capsule::initDesignPoints(); }
+void initProcessTables() {
+  capsule::initDesignPoints();
+}
 
 VESSEL* createVessel(OBJHANDLE hVessel, int flightModel) noexcept {
   return new (std::nothrow) capsule::CapsuleVessel(hVessel, flightModel);

@@ -7,9 +7,9 @@
 #ifdef _WIN32
 #include <windows.h>  // HINSTANCE, DWORD, HDC come from the platform itself
 #else
-typedef void* HINSTANCE;        // the loader's handle of a loaded module
-typedef std::uint32_t DWORD;    // 32-bit unsigned, as on the simulator's platform
-typedef struct HostDC_* HDC;    // drawing context; never used headless
+typedef void* HINSTANCE;      // the loader's handle of a loaded module
+typedef std::uint32_t DWORD;  // 32-bit unsigned, as on the simulator's platform
+typedef struct HostDC_* HDC;  // drawing context; never used headless
 #endif
 
 typedef unsigned int UINT;

@@ -26,8 +26,8 @@ class HOST_API VESSEL {
   // Physical description, normally given in clbkSetClassCaps.
   void SetSize(double size) const;
   void SetEmptyMass(double m) const;
-  void SetCrossSections(const VECTOR3& cs) const;   // m^2 along x, y, z
-  void SetPMI(const VECTOR3& pmi) const;            // inertia divided by mass, m^2
+  void SetCrossSections(const VECTOR3& cs) const;  // m^2 along x, y, z
+  void SetPMI(const VECTOR3& pmi) const;           // inertia divided by mass, m^2
   void SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) const;
   void SetRotDrag(const VECTOR3& rd) const;
   void SetSurfaceFrictionCoeff(double mu_lng, double mu_lat) const;
@@ -42,7 +42,8 @@ class HOST_API VESSEL {
                                  PROPELLANT_HANDLE hp = nullptr, double isp0 = 0.0,
                                  double isp_ref = 0.0, double p_ref = 101.4e3) const;
   // The host copies *pss; null takes the host's default stream.
-  PSTREAM_HANDLE AddExhaustStream(THRUSTER_HANDLE th, const PARTICLESTREAMSPEC* pss = nullptr) const;
+  PSTREAM_HANDLE AddExhaustStream(THRUSTER_HANDLE th,
+                                  const PARTICLESTREAMSPEC* pss = nullptr) const;
   // cf is called by the host whenever it needs the airfoil's coefficients.
   AIRFOILHANDLE CreateAirfoil2(AIRFOIL_ORIENTATION align, const VECTOR3& ref, AirfoilCoeffFunc cf,
                                double c, double S, double A) const;

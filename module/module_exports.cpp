@@ -21,7 +21,9 @@ MODULE_EXPORT void ovcExit(VESSEL* vessel) {
   if (vessel != nullptr) module::destroyVessel(vessel);
 }
 
-MODULE_EXPORT void InitModule(HINSTANCE hModule) { moduleInstance = hModule; }
+MODULE_EXPORT void InitModule(HINSTANCE hModule) {
+  moduleInstance = hModule;
+}
 
 MODULE_EXPORT void ExitModule(HINSTANCE /*hModule*/) {}
 

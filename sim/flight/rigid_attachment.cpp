@@ -29,8 +29,7 @@ BodyState riderState(const BodyState& parent, const AttachPoint& parentPoint,
   const Eigen::Matrix3d childToParent = target * own.transpose();
   BodyState child;
   child.att = Eigen::Quaterniond(parent.att.toRotationMatrix() * childToParent).normalized();
-  child.pos_planet =
-      parent.pos_planet + parent.att * parentPoint.pos - child.att * childPoint.pos;
+  child.pos_planet = parent.pos_planet + parent.att * parentPoint.pos - child.att * childPoint.pos;
   const Eigen::Vector3d r_parent = parent.att.conjugate() * (child.pos_planet - parent.pos_planet);
   child.vel_planet = pointVelocity(parent, r_parent);
   child.angvel_vessel = childToParent.transpose() * parent.angvel_vessel;

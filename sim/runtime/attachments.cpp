@@ -5,7 +5,9 @@
 namespace sim {
 namespace {
 
-Eigen::Vector3d toEigen(const VECTOR3& v) { return {v.x, v.y, v.z}; }
+Eigen::Vector3d toEigen(const VECTOR3& v) {
+  return {v.x, v.y, v.z};
+}
 
 flight::AttachPoint pointOf(const Attachment& att) {
   return {toEigen(att.pos), toEigen(att.dir), toEigen(att.rot)};

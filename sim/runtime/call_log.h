@@ -47,11 +47,11 @@ using CallArg = std::variant<NullArg, bool, std::int64_t, double, std::string, V
                              FieldArg, FunctionArg, StreamSpecArg, TransformArg>;
 
 struct Call {
-  double t = 0;         // simulation time of the call, s
-  int vessel = -1;      // id of the vessel whose module made it, -1 outside any vessel
-  std::string op;       // the host operation's name
+  double t = 0;     // simulation time of the call, s
+  int vessel = -1;  // id of the vessel whose module made it, -1 outside any vessel
+  std::string op;   // the host operation's name
   std::vector<CallArg> args;
-  CallArg result;       // NullArg for operations without a result
+  CallArg result;  // NullArg for operations without a result
 };
 
 class CallLog {

@@ -27,20 +27,44 @@ inline void record(int vesselId, std::string_view op, std::initializer_list<Call
 inline HandleArg handleArg(std::string_view kind, const void* object, int serial) {
   return object == nullptr ? HandleArg{kind, -1} : HandleArg{kind, serial};
 }
-inline CallArg arg(const Attachment* a) { return handleArg("attachment", a, a ? a->serial : -1); }
-inline CallArg arg(const Propellant* p) { return handleArg("propellant", p, p ? p->serial : -1); }
-inline CallArg arg(const Thruster* t) { return handleArg("thruster", t, t ? t->serial : -1); }
-inline CallArg arg(const ParticleStream* s) { return handleArg("stream", s, s ? s->serial : -1); }
-inline CallArg arg(const Airfoil* a) { return handleArg("airfoil", a, a ? a->serial : -1); }
-inline CallArg arg(const Mesh* m) { return handleArg("mesh", m, m ? m->serial : -1); }
-inline CallArg arg(const Visual* v) { return handleArg("visual", v, v ? v->serial : -1); }
+inline CallArg arg(const Attachment* a) {
+  return handleArg("attachment", a, a ? a->serial : -1);
+}
+inline CallArg arg(const Propellant* p) {
+  return handleArg("propellant", p, p ? p->serial : -1);
+}
+inline CallArg arg(const Thruster* t) {
+  return handleArg("thruster", t, t ? t->serial : -1);
+}
+inline CallArg arg(const ParticleStream* s) {
+  return handleArg("stream", s, s ? s->serial : -1);
+}
+inline CallArg arg(const Airfoil* a) {
+  return handleArg("airfoil", a, a ? a->serial : -1);
+}
+inline CallArg arg(const Mesh* m) {
+  return handleArg("mesh", m, m ? m->serial : -1);
+}
+inline CallArg arg(const Visual* v) {
+  return handleArg("visual", v, v ? v->serial : -1);
+}
 inline CallArg arg(const char* text) {
   return text == nullptr ? CallArg{NullArg{}} : CallArg{std::string(text)};
 }
-inline CallArg arg(double value) { return value; }
-inline CallArg arg(int value) { return static_cast<std::int64_t>(value); }
-inline CallArg arg(unsigned value) { return static_cast<std::int64_t>(value); }
-inline CallArg arg(bool value) { return value; }
-inline CallArg arg(const VECTOR3& v) { return v; }
+inline CallArg arg(double value) {
+  return value;
+}
+inline CallArg arg(int value) {
+  return static_cast<std::int64_t>(value);
+}
+inline CallArg arg(unsigned value) {
+  return static_cast<std::int64_t>(value);
+}
+inline CallArg arg(bool value) {
+  return value;
+}
+inline CallArg arg(const VECTOR3& v) {
+  return v;
+}
 
 }  // namespace sim

@@ -12,7 +12,7 @@ namespace sim {
 struct LibraryRecord {
   std::vector<HINSTANCE> initLibCalls;  // every InitLib argument, in order
   int date2IntCalls = 0;
-  std::optional<int> date2IntOverride;  // when set, Date2Int returns it
+  std::optional<int> date2IntOverride;     // when set, Date2Int returns it
   std::vector<HINSTANCE> exitModuleCalls;  // reported by test-only modules
 };
 

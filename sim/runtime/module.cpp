@@ -22,7 +22,9 @@ Function resolve(void* handle, const char* symbol, const std::filesystem::path& 
 
 }  // namespace
 
-std::string Module::fileName(const std::string& name) { return "lib" + name + ".so"; }
+std::string Module::fileName(const std::string& name) {
+  return "lib" + name + ".so";
+}
 
 std::unique_ptr<Module> Module::open(const std::filesystem::path& file, std::string name) {
   std::unique_ptr<Module> module(new Module());

@@ -24,7 +24,9 @@ class Module {
   HINSTANCE instance() const { return handle_; }
   int version() const { return version_; }  // as reported at load
 
-  VESSEL* ovcInit(OBJHANDLE hvessel, int flightModel) const { return ovcInit_(hvessel, flightModel); }
+  VESSEL* ovcInit(OBJHANDLE hvessel, int flightModel) const {
+    return ovcInit_(hvessel, flightModel);
+  }
   void ovcExit(VESSEL* vessel) const { ovcExit_(vessel); }
   int getModuleVersion() const { return getModuleVersion_(); }
 

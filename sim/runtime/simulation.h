@@ -73,9 +73,9 @@ class Simulation {
   }
   int nextSerial(HandleKind kind) { return serials_[static_cast<int>(kind)]++; }
 
-  double time_s = 0;           // simulation time
-  double mjd = 51544.5;        // modified Julian date at time_s
-  int flightModel = 1;         // level passed to ovcInit
+  double time_s = 0;     // simulation time
+  double mjd = 51544.5;  // modified Julian date at time_s
+  int flightModel = 1;   // level passed to ovcInit
 
  private:
   std::filesystem::path modulesDir_;

@@ -1,22 +1,23 @@
 // The host's VESSEL operations: each keeps its effect in the vessel's record and enters itself
 // in the call log.
-#include "host/vessel.h"
-
 #include "host/oapi.h"
+#include "host/vessel.h"
+#include "sim/runtime/attachments.h"
 #include "sim/runtime/call_recorder.h"
 #include "sim/runtime/vessel_record.h"
-#include "sim/runtime/attachments.h"
 #include "sim/scenario/host_state_lines.h"
 
 namespace sim {
 namespace {
 
 constexpr double defaultEmptyMass_kg = 1000;
-constexpr double stiffnessPerKg = 20;           // N/m per kg of empty mass
+constexpr double stiffnessPerKg = 20;             // N/m per kg of empty mass
 constexpr double defaultStiffness_N_per_m = 1e6;  // while the empty mass is the default
 constexpr double dampingPerStiffness = 0.1;       // s
 
-Vessel& self(OBJHANDLE handle) { return Vessel::of(handle); }
+Vessel& self(OBJHANDLE handle) {
+  return Vessel::of(handle);
+}
 
 int nextSerial(HandleKind kind) {
   Simulation* simulation = currentContext().simulation;
@@ -50,7 +51,9 @@ int thrusterIndex(const Vessel& v, const Thruster& thruster) {
   return -1;
 }
 
-CallArg offsetArg(const VECTOR3* ofs) { return ofs == nullptr ? CallArg{NullArg{}} : CallArg{*ofs}; }
+CallArg offsetArg(const VECTOR3* ofs) {
+  return ofs == nullptr ? CallArg{NullArg{}} : CallArg{*ofs};
+}
 
 }  // namespace
 }  // namespace sim
@@ -58,10 +61,15 @@ CallArg offsetArg(const VECTOR3* ofs) { return ofs == nullptr ? CallArg{NullArg{
 using sim::arg;
 using sim::record;
 
-VESSEL::VESSEL(OBJHANDLE hVessel, int fmodel) : hVessel_(hVessel), flightModel_(fmodel), version_(0) {}
+VESSEL::VESSEL(OBJHANDLE hVessel, int fmodel)
+    : hVessel_(hVessel), flightModel_(fmodel), version_(0) {}
 
-OBJHANDLE VESSEL::GetHandle() const { return hVessel_; }
-int VESSEL::Version() const { return version_; }
+OBJHANDLE VESSEL::GetHandle() const {
+  return hVessel_;
+}
+int VESSEL::Version() const {
+  return version_;
+}
 
 void VESSEL::SetSize(double size) const {
   sim::self(hVessel_).caps.size_m = size;
@@ -193,7 +201,8 @@ AIRFOILHANDLE VESSEL::CreateAirfoil2(AIRFOIL_ORIENTATION align, const VECTOR3& r
   return airfoil;
 }
 
-void VESSEL::CreateVariableDragElement(const double* drag, double factor, const VECTOR3& ref) const {
+void VESSEL::CreateVariableDragElement(const double* drag, double factor,
+                                       const VECTOR3& ref) const {
   sim::Vessel& v = sim::self(hVessel_);
   v.dragElements.push_back(sim::DragElement{drag, factor, ref});
   sim::CallArg dragArg = sim::NullArg{};
@@ -213,9 +222,12 @@ UINT VESSEL::AddMesh(MESHHANDLE hMesh, const VECTOR3* ofs) const {
     v.meshes.push_back(slot);
   else
     v.meshes[index] = slot;
-  sim::emit({.kind = "mesh_added", .vessel = &v, .text = slot.mesh ? slot.mesh->name : "",
+  sim::emit({.kind = "mesh_added",
+             .vessel = &v,
+             .text = slot.mesh ? slot.mesh->name : "",
              .value = static_cast<double>(index)});
-  record(v.id, "AddMesh", {arg(sim::fromHandle<sim::Mesh>(hMesh)), sim::offsetArg(ofs)}, arg(index));
+  record(v.id, "AddMesh", {arg(sim::fromHandle<sim::Mesh>(hMesh)), sim::offsetArg(ofs)},
+         arg(index));
   return index;
 }
 
@@ -227,7 +239,9 @@ bool VESSEL::DelMesh(UINT idx, bool retain_anim) const {
   sim::Vessel& v = sim::self(hVessel_);
   const bool present = idx < v.meshes.size() && v.meshes[idx].mesh != nullptr;
   if (present) {
-    sim::emit({.kind = "mesh_removed", .vessel = &v, .text = v.meshes[idx].mesh->name,
+    sim::emit({.kind = "mesh_removed",
+               .vessel = &v,
+               .text = v.meshes[idx].mesh->name,
                .value = static_cast<double>(idx)});
     v.meshes[idx] = sim::MeshSlot{};
   }
@@ -264,7 +278,11 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) const {
   if (sim::Thruster* thruster = sim::owned<sim::Thruster>(th, v)) {
     const double clamped = level < 0 ? 0 : (level > 1 ? 1 : level);
     if (clamped != thruster->level)
-      sim::emit({.kind = "thruster_level", .vessel = &v, .value = clamped,
+      sim::emit({.kind = "thruster_level",
+                 .vessel = &v,
+                 .text = {},
+                 .other = nullptr,
+                 .value = clamped,
                  .index = sim::thrusterIndex(v, *thruster)});
     thruster->level = clamped;
   }
@@ -291,7 +309,9 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
   sim::parseHostStateLine(v, line, status);
 }
 
-VESSEL2::VESSEL2(OBJHANDLE hVessel, int fmodel) : VESSEL(hVessel, fmodel) { version_ = 1; }
+VESSEL2::VESSEL2(OBJHANDLE hVessel, int fmodel) : VESSEL(hVessel, fmodel) {
+  version_ = 1;
+}
 
 void VESSEL2::clbkSetClassCaps(FILEHANDLE) {}
 
@@ -311,7 +331,9 @@ void VESSEL2::clbkPostCreation() {}
 void VESSEL2::clbkFocusChanged(bool, OBJHANDLE, OBJHANDLE) {}
 void VESSEL2::clbkPreStep(double, double, double) {}
 void VESSEL2::clbkPostStep(double, double, double) {}
-bool VESSEL2::clbkPlaybackEvent(double, double, const char*, const char*) { return false; }
+bool VESSEL2::clbkPlaybackEvent(double, double, const char*, const char*) {
+  return false;
+}
 void VESSEL2::clbkVisualCreated(VISHANDLE, int) {}
 void VESSEL2::clbkVisualDestroyed(VISHANDLE, int) {}
 void VESSEL2::clbkDrawHUD(int, const HUDPAINTSPEC*, HDC) {}
@@ -322,12 +344,30 @@ void VESSEL2::clbkMFDMode(int, int) {}
 void VESSEL2::clbkNavMode(int, bool) {}
 void VESSEL2::clbkDockEvent(int, OBJHANDLE) {}
 void VESSEL2::clbkAnimate(double) {}
-int VESSEL2::clbkConsumeDirectKey(char*) { return 0; }
-int VESSEL2::clbkConsumeBufferedKey(DWORD, bool, char*) { return 0; }
-bool VESSEL2::clbkLoadGenericCockpit() { return false; }
-bool VESSEL2::clbkLoadPanel(int) { return false; }
-bool VESSEL2::clbkPanelMouseEvent(int, int, int, int) { return false; }
-bool VESSEL2::clbkPanelRedrawEvent(int, int, SURFHANDLE) { return false; }
-bool VESSEL2::clbkLoadVC(int) { return false; }
-bool VESSEL2::clbkVCMouseEvent(int, int, VECTOR3&) { return false; }
-bool VESSEL2::clbkVCRedrawEvent(int, int, SURFHANDLE) { return false; }
+int VESSEL2::clbkConsumeDirectKey(char*) {
+  return 0;
+}
+int VESSEL2::clbkConsumeBufferedKey(DWORD, bool, char*) {
+  return 0;
+}
+bool VESSEL2::clbkLoadGenericCockpit() {
+  return false;
+}
+bool VESSEL2::clbkLoadPanel(int) {
+  return false;
+}
+bool VESSEL2::clbkPanelMouseEvent(int, int, int, int) {
+  return false;
+}
+bool VESSEL2::clbkPanelRedrawEvent(int, int, SURFHANDLE) {
+  return false;
+}
+bool VESSEL2::clbkLoadVC(int) {
+  return false;
+}
+bool VESSEL2::clbkVCMouseEvent(int, int, VECTOR3&) {
+  return false;
+}
+bool VESSEL2::clbkVCRedrawEvent(int, int, SURFHANDLE) {
+  return false;
+}

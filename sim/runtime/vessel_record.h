@@ -26,7 +26,9 @@ struct ClassCaps {
   VECTOR3 rotDrag{0.01, 0.01, 0.01};
   double muLng = 0.1, muLat = 0.5;
 
-  VECTOR3 effectivePmi() const { return pmi_m2 ? *pmi_m2 : VECTOR3{2 * size_m, 2 * size_m, size_m}; }
+  VECTOR3 effectivePmi() const {
+    return pmi_m2 ? *pmi_m2 : VECTOR3{2 * size_m, 2 * size_m, size_m};
+  }
 };
 
 // The three touchdown points, with the contact constants fixed when they were set.

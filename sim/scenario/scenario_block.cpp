@@ -10,14 +10,18 @@
 namespace sim {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 int contextVesselId() {
   Vessel* vessel = currentContext().vessel;
   return vessel != nullptr ? vessel->id : -1;
 }
 
-ScenarioBlockWriter* writerOf(FILEHANDLE scn) { return dynamic_cast<ScenarioBlockWriter*>(scn); }
+ScenarioBlockWriter* writerOf(FILEHANDLE scn) {
+  return dynamic_cast<ScenarioBlockWriter*>(scn);
+}
 
 }  // namespace
 

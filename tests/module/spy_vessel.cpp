@@ -18,16 +18,22 @@ class SpyVessel final : public VESSEL2 {
 
 namespace module {
 void initProcessTables() {}
-VESSEL* createVessel(OBJHANDLE, int) noexcept { return nullptr; }
+VESSEL* createVessel(OBJHANDLE, int) noexcept {
+  return nullptr;
+}
 void destroyVessel(VESSEL*) noexcept {}
 }  // namespace module
 
 MODULE_EXPORT VESSEL* ovcInit(OBJHANDLE hvessel, int flightmodel) {
   return new (std::nothrow) SpyVessel(hvessel, flightmodel);
 }
-MODULE_EXPORT void ovcExit(VESSEL* vessel) { delete static_cast<SpyVessel*>(vessel); }
+MODULE_EXPORT void ovcExit(VESSEL* vessel) {
+  delete static_cast<SpyVessel*>(vessel);
+}
 MODULE_EXPORT void InitModule(HINSTANCE) {}
-MODULE_EXPORT int GetModuleVersion() { return 1; }
+MODULE_EXPORT int GetModuleVersion() {
+  return 1;
+}
 MODULE_EXPORT void ExitModule(HINSTANCE hModule) {
   sim::libraryRecord().exitModuleCalls.push_back(hModule);
 }

@@ -7,7 +7,9 @@
 namespace test {
 
 std::filesystem::path addonDir();
-inline std::filesystem::path modulesDir() { return addonDir() / "Modules"; }
+inline std::filesystem::path modulesDir() {
+  return addonDir() / "Modules";
+}
 std::filesystem::path modulePath(const std::string& name);
 
 }  // namespace test

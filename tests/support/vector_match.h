@@ -24,8 +24,8 @@ inline ::testing::AssertionResult near(const VECTOR3& actual, const VECTOR3& exp
   }
   if (ok) return ::testing::AssertionSuccess();
   why.precision(17);
-  why << " got (" << actual.x << ", " << actual.y << ", " << actual.z << "), want ("
-      << expected.x << ", " << expected.y << ", " << expected.z << "), tolerance " << tolerance;
+  why << " got (" << actual.x << ", " << actual.y << ", " << actual.z << "), want (" << expected.x
+      << ", " << expected.y << ", " << expected.z << "), tolerance " << tolerance;
   return ::testing::AssertionFailure() << why.str();
 }
 
