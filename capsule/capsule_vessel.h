@@ -24,6 +24,12 @@ class CapsuleVessel final : public VESSEL2 {
   CapsuleVessel(const CapsuleVessel&) = delete;
   CapsuleVessel& operator=(const CapsuleVessel&) = delete;
 
+  // Once, right after ovcInit and before any scenario state: describes the capsule to the host
+  // and creates its attachments, tank, landing engines with their exhaust streams, airfoil and
+  // chute drag elements, storing every handle as returned. Sets thrusterDirections, and both
+  // chute drag fields to 0.1, whose addresses the host keeps from here on. cfg is not read.
+  void clbkSetClassCaps(FILEHANDLE cfg) override;
+
   // Flags are 0 (no) or non-zero (yes); angles are in radians.
   VISHANDLE visual = nullptr;
   MESHHANDLE meshTemplates[4] = {};  // see MeshSlot
