@@ -1,0 +1,16 @@
+// Where the add-on tree (Config/, Modules/, Scenarios/) is.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace sim::cli {
+
+// The tree next to the running executable: the build's staged tree (<build>/addon beside
+// <build>/bin) or the install tree (<prefix> above <prefix>/bin). Empty when neither exists.
+std::optional<std::filesystem::path> defaultAddonRoot();
+
+// True when `root` holds Config/ and Modules/.
+bool isAddonRoot(const std::filesystem::path& root);
+
+}  // namespace sim::cli

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+
+#include "sim/cli/json_line.h"
+#include "sim/cli/key_schedule.h"
+#include "sim/runtime/host_error.h"
+
+namespace {
+
+TEST(JsonNumber, ReadsBackExactly) {
+  for (const double value : {0.1, 1.0 / 3.0, -0.3805063771123649, 6.37101e6, 5e-324, 1e308}) {
+    const std::string text = sim::cli::jsonNumber(value);
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+  }
+  EXPECT_EQ(sim::cli::jsonNumber(std::numeric_limits<double>::quiet_NaN()), "null");
+}
+
+TEST(JsonString, EscapesQuotesBackslashesAndControls) {
+  EXPECT_EQ(sim::cli::jsonString("a\"b\\c\n\x01"), R"("a\"b\\c\n\u0001")");
+}
+
+TEST(KeyPress, ParsesNamesCodesAndHolds) {
+  struct Case {
+    const char* text;
+    bool hold;
+    double start_s, duration_s;
+    std::uint32_t code;
+  };
+  const Case cases[] = {{"12.5:J", false, 12.5, 0, 0x24},
+                        {"0:o", false, 0, 0, 0x18},
+                        {"3:S:2", true, 3, 2, 0x1F},
+                        {"1:0x1e", false, 1, 0, 0x1E},
+                        {"1:30:0.5", true, 1, 0.5, 30}};
+  for (const Case& c : cases) {
+    const sim::cli::KeyPress key = sim::cli::parseKeyPress(c.text, c.hold);
+    EXPECT_EQ(key.start_s, c.start_s) << c.text;
+    EXPECT_EQ(key.duration_s, c.duration_s) << c.text;
+    EXPECT_EQ(key.code, c.code) << c.text;
+  }
+}
+
+TEST(KeyPress, RefusesBadText) {
+  for (const char* text : {"J", "x:J", "-1:J", "1:Q", "1:0x", "1:999", "1:J:2"})
+    EXPECT_THROW(sim::cli::parseKeyPress(text, false), sim::HostError) << text;
+  EXPECT_THROW(sim::cli::parseKeyPress("1:J", true), sim::HostError);
+  EXPECT_THROW(sim::cli::parseKeyPress("1:J:x", true), sim::HostError);
+}
+
+TEST(KeyFrame, TapFallsInOneFrameAndHoldSpansItsFrames) {
+  const sim::cli::KeyPress tap{1.0, 0, 0x24, "J"};
+  EXPECT_FALSE(sim::cli::keyFrame(tap, 0.99, 1.0).held);
+  const auto at = sim::cli::keyFrame(tap, 1.0, 1.01);
+  EXPECT_TRUE(at.pressed && at.held && at.released);
+  const sim::cli::KeyPress hold{1.0, 0.5, 0x24, "J"};
+  const auto middle = sim::cli::keyFrame(hold, 1.2, 1.21);
+  EXPECT_TRUE(middle.held);
+  EXPECT_FALSE(middle.pressed || middle.released);
+  EXPECT_TRUE(sim::cli::keyFrame(hold, 1.5, 1.51).released);
+}
+
+}  // namespace
