@@ -6,6 +6,7 @@
 // moved.
 #pragma once
 
+#include "capsule/descent_sequence.h"
 #include "host/handles.h"
 #include "host/records.h"
 #include "host/vector3.h"
@@ -29,6 +30,38 @@ class CapsuleVessel final : public VESSEL2 {
   // chute drag elements, storing every handle as returned. Sets thrusterDirections, and both
   // chute drag fields to 0.1, whose addresses the host keeps from here on. cfg is not read.
   void clbkSetClassCaps(FILEHANDLE cfg) override;
+
+  // Every step, after the host's state update: sets both chute drag factors and turns the
+  // canopies of the chutes that are out, then runs updateDescentSequence as its last act. The
+  // three arguments are not used.
+  void clbkPostStep(double simt, double simdt, double mjd) override;
+  // When the host makes a visual of the capsule. A visual with refcount 1 or less becomes the
+  // capsule's own (visual, visualActive 1); one with a higher count is left alone. The handle
+  // stays the host's.
+  void clbkVisualCreated(VISHANDLE vis, int refcount) override;
+  // When the host drops a visual: forgets it (visual null, visualActive 0) when it is the one
+  // held, otherwise does nothing. refcount is not consulted.
+  void clbkVisualDestroyed(VISHANDLE vis, int refcount) override;
+  // Every frame, with the host's keyboard state: J held throws off the door, O held drops the
+  // heat shield, on every call while held. Always returns 0, so the host still sees the keys.
+  int clbkConsumeDirectKey(char* kstate) override;
+  // On each key event: the release of S cuts the brake chute away, the release of A the main
+  // chute. Returns 1 for those two releases, whether or not the chute was out; 0 otherwise.
+  // kstate is not consulted.
+  int clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) override;
+
+  // Applies one descent event when its guard holds the capsule's flags; otherwise, and for a
+  // value that names no event, does nothing. Host results are not examined.
+  void triggerEvent(DescentEvent event);
+  // The altitude sequencer: reads the altitude once and requests the events of every band at
+  // or below it (door and brake chute at 10000 m, brake release and main chute at 4000 m, heat
+  // shield at 20 m, main release and engines at 4 m). Keeps no state of its own.
+  void updateDescentSequence();
+  // Store a canopy's new angles, then, with a visual, refill canopyTransform to turn the mesh
+  // meshIndex by the change of phi about (cos psi, sin psi, 0), and hand it to the host while
+  // visualActive is set. Called from clbkPostStep only.
+  void rotateBrakeCanopy(double psi, double phi, int meshIndex);
+  void rotateMainCanopy(double psi, double phi, int meshIndex);
 
   // Flags are 0 (no) or non-zero (yes); angles are in radians.
   VISHANDLE visual = nullptr;

@@ -1,0 +1,108 @@
+// The chutes' work in every step: the drag factors that the host reads through the fields'
+// addresses, and the turn that points each canopy mesh from the centre of gravity out along
+// its axis. Then the descent sequencer.
+#include <cmath>
+
+#include "capsule/capsule_vessel.h"
+#include "capsule/design_points.h"
+#include "host/oapi.h"
+#include "module/module_frame.h"
+
+namespace capsule {
+namespace {
+
+// Wave-drag profile of both chutes: onset, peak start and peak end Mach numbers, peak value.
+constexpr double waveDragOnsetMach = 0.8;
+constexpr double waveDragPeakMach = 0.98;
+constexpr double waveDragPeakEndMach = 1.314;
+constexpr double waveDragPeak = 0.28;
+constexpr double chuteBaseDrag = 0.1;        // added to the wave-drag term
+constexpr double brakeChuteDragScale = 7.0;  // the main chute has none
+constexpr double stowedChuteDrag = 0.0;
+
+constexpr double halfPi = module::pi / 2;
+
+constexpr int wholeMesh = -1;  // group index
+
+double waveDrag(const CapsuleVessel& c) {
+  const double mach = c.GetMachNumber();
+  return oapiGetWaveDrag(mach, waveDragOnsetMach, waveDragPeakMach, waveDragPeakEndMach,
+                         waveDragPeak);
+}
+
+// Unit vector from the centre of gravity toward a canopy's design point, in the vessel frame.
+VECTOR3 canopyAxis(const VECTOR3& designOffset) {
+  return unit(toVesselFrame(designOffset));
+}
+
+// The axis as elevation above the x-y plane and azimuth from +y toward +x, both rad.
+struct AxisAngles {
+  double elevation;
+  double azimuth;
+};
+
+AxisAngles anglesOf(const VECTOR3& axis) {
+  const double elevation = std::asin(axis.z);
+  const double c = std::cos(elevation);
+  return {elevation, std::atan2(axis.x / c, axis.y / c)};
+}
+
+void brakeChuteStep(CapsuleVessel& c) {
+  if (c.brakeChuteDeployed == 0) {
+    c.brakeChuteDrag = stowedChuteDrag;
+    return;
+  }
+  c.brakeChuteDrag = (waveDrag(c) + chuteBaseDrag) * brakeChuteDragScale;
+  c.brakeChuteAxis = canopyAxis(designPoints.brakeChuteMeshOffset);
+  const AxisAngles angles = anglesOf(c.brakeChuteAxis);
+  c.rotateBrakeCanopy(-angles.azimuth, halfPi - angles.elevation, c.brakeChuteMeshIndex);
+}
+
+void mainChuteStep(CapsuleVessel& c) {
+  if (c.mainChuteDeployed == 0) {
+    c.mainChuteDrag = stowedChuteDrag;
+    return;
+  }
+  c.mainChuteDrag = waveDrag(c) + chuteBaseDrag;
+  c.mainChuteAxis = canopyAxis(designPoints.mainChuteMeshOffset);
+  const AxisAngles angles = anglesOf(c.mainChuteAxis);
+  c.rotateMainCanopy(angles.azimuth, -(halfPi - angles.elevation), c.mainChuteMeshIndex);
+}
+
+// Stores the canopy's new angles on every call, then asks the host to turn the mesh by the
+// change of tilt. canopyTransform is left as it was while the capsule has no visual.
+void turnCanopy(CapsuleVessel& c, double& storedPsi, double& storedPhi, double psi, double phi,
+                int meshIndex) {
+  const double oldPhi = storedPhi;
+  storedPsi = psi;
+  storedPhi = phi;
+  if (c.visual == nullptr) return;
+
+  MESHGROUP_TRANSFORM& turn = c.canopyTransform;
+  turn.P.rotparam.ref = _V(0, 0, 0);
+  turn.P.rotparam.axis = _V(std::cos(psi), std::sin(psi), 0);
+  turn.P.rotparam.angle = static_cast<float>(phi - oldPhi);
+  turn.nmesh = meshIndex;
+  turn.ngrp = wholeMesh;
+  turn.transform = MESHGROUP_TRANSFORM::ROTATE;
+  if (c.visualActive == 0) return;
+  c.MeshgroupTransform(c.visual, turn);
+}
+
+}  // namespace
+
+void CapsuleVessel::clbkPostStep(double /*simt*/, double /*simdt*/, double /*mjd*/) {
+  brakeChuteStep(*this);
+  mainChuteStep(*this);
+  updateDescentSequence();
+}
+
+void CapsuleVessel::rotateBrakeCanopy(double psi, double phi, int meshIndex) {
+  turnCanopy(*this, brakeChutePsi, brakeChutePhi, psi, phi, meshIndex);
+}
+
+void CapsuleVessel::rotateMainCanopy(double psi, double phi, int meshIndex) {
+  turnCanopy(*this, mainChutePsi, mainChutePhi, psi, phi, meshIndex);
+}
+
+}  // namespace capsule
