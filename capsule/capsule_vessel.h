@@ -31,6 +31,17 @@ class CapsuleVessel final : public VESSEL2 {
   // chute drag fields to 0.1, whose addresses the host keeps from here on. cfg is not read.
   void clbkSetClassCaps(FILEHANDLE cfg) override;
 
+  // Whenever the host writes a scenario: the host's own lines first (the base callback), then
+  // the capsule's 18 keys in table order with the host's typed writers. The host owns scn.
+  void clbkSaveState(FILEHANDLE scn) override;
+  // Once for a capsule from a scenario, after clbkSetClassCaps and before the first step.
+  // Tests every line against all 18 keys (letter case ignored, over each key's length), scans
+  // the value of each match into its field (a mesh name is cut to 254 characters), and hands
+  // every line on to ParseScenarioLineEx with status, the host's record, unchanged. Then loads
+  // the four mesh templates and adds the body, door and shown canopy meshes; meshCount ends at
+  // 1. The lines and status belong to the host; the mesh handles too, and are never released.
+  void clbkLoadStateEx(FILEHANDLE scn, void* status) override;
+
   // Every step, after the host's state update: sets both chute drag factors and turns the
   // canopies of the chutes that are out, then runs updateDescentSequence as its last act. The
   // three arguments are not used.
