@@ -23,10 +23,10 @@ constexpr const ShellConfig& config = reentryShieldConfig;
 // The shell's scenario key. Not const, because the host's writers take their texts as char*;
 // never written.
 char meshNameKey[] = "MESHNAME";
-constexpr int meshNameKeyLength = 8;
+constexpr int meshNameKeyLength = sizeof meshNameKey - 1;  // 8: the characters compared
 
-// The attachment id by which the capsule knows a shell. Not const, for the same reason.
-char capsuleAttachmentId[] = "Capsule";
+// The attachment id by which the capsule knows a shell.
+constexpr char capsuleAttachmentId[] = "Capsule";
 
 constexpr VECTOR3 touchdownPoint1{0, -1, config.touchdownZ};
 // Computed at load; zero until then. Constant-initialised, so the load hook may fill them

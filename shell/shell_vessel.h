@@ -38,7 +38,9 @@ class ShellVessel final : public VESSEL2 {
   // Once, for a shell that comes from a scenario. Reads the whole block, keeping the mesh name
   // from its "MESHNAME" lines (the last one wins) and handing every line, with status
   // unchanged, to the host's parser. After the block, loads the named mesh into meshTemplate
-  // and adds it with no offset. The host owns scn and status.
+  // and adds it with no offset. A name longer than 255 characters is cut to its first 255; a
+  // block that names no mesh leaves meshName empty, and then no mesh is loaded or added. The
+  // host owns scn and status.
   void clbkLoadStateEx(FILEHANDLE scn, void* status) override;
 
   // Every step. A shell has no logic over time: does nothing.
