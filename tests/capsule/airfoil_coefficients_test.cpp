@@ -1,0 +1,120 @@
+#include "capsule/airfoil_coefficients.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "module/module_frame.h"
+
+namespace {
+
+constexpr double r = module::radPerDegree;
+
+// Inside the table a result is one subtraction, one product and one sum of values below 4,
+// each rounding by at most 4.4e-16.
+constexpr double interpolationTolerance = 1e-15;
+// Off the table's ends the results may move by the gap between the last breakpoint and the
+// double nearest to pi (3.2e-15 rad) times a slope below 1.2 per rad, plus the roundings.
+constexpr double extensionTolerance = 1e-14;
+
+struct Coefficients {
+  double lift, moment, drag;
+};
+
+Coefficients evaluate(double aoa, double mach = 0, double reynolds = 0) {
+  Coefficients c{-1, -1, -1};
+  capsule::airfoilCoefficients(aoa, mach, reynolds, &c.lift, &c.moment, &c.drag);
+  return c;
+}
+
+// The straight-line extension of the segment from 160 to 180 degrees, in closed form.
+Coefficients extendedPast180(double aoa) {
+  const double t = (aoa - 160 * r) / (20 * r);
+  return {0.21 * (1 - t), -0.004 * (1 - t), 1.4 + 0.2 * t};
+}
+
+struct Case {
+  const char* what;
+  double aoa_rad;
+  Coefficients expected;
+  double tolerance;
+};
+
+const Case cases[] = {
+    {"0 deg", 0, {0, 0, 0}, interpolationTolerance},
+    {"155 deg", 155 * r, {0.255, -0.005, 1.2}, interpolationTolerance},
+    {"-155 deg", -155 * r, {-0.255, 0.005, 1.2}, interpolationTolerance},
+    {"170 deg", 170 * r, {0.105, -0.002, 1.5}, interpolationTolerance},
+    {"45 deg", 45 * r, {0, -0.0075, 0.375}, interpolationTolerance},
+    {"100 deg", 100 * r, {0.05, -0.014, 0.7}, interpolationTolerance},
+    {"90 deg breakpoint, left segment", 90 * r, {0, -0.015, 0.75}, interpolationTolerance},
+    {"nearest double to +pi", std::numbers::pi, {0, 0, 1.6}, extensionTolerance},
+    {"nearest double to -pi", -std::numbers::pi, {0, 0, 1.6}, extensionTolerance},
+    {"3.5 rad, beyond the table", 3.5, extendedPast180(3.5), extensionTolerance},
+};
+
+TEST(AirfoilCoefficients, MatchTheTableAndItsExtension) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Coefficients got = evaluate(c.aoa_rad);
+    EXPECT_NEAR(got.lift, c.expected.lift, c.tolerance);
+    EXPECT_NEAR(got.moment, c.expected.moment, c.tolerance);
+    EXPECT_NEAR(got.drag, c.expected.drag, c.tolerance);
+  }
+}
+
+TEST(AirfoilCoefficients, NotANumberGivesNotANumber) {
+  const Coefficients got = evaluate(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_TRUE(std::isnan(got.lift));
+  EXPECT_TRUE(std::isnan(got.moment));
+  EXPECT_TRUE(std::isnan(got.drag));
+}
+
+TEST(AirfoilCoefficients, IgnoreMachAndReynoldsNumbers) {
+  const double flows[][2] = {{0, 0}, {0.3, 1e6}, {1, 5e7}, {25, 1e9}, {-1, -1}};
+  for (double aoa : {0.0, 155 * r, -100 * r, 3.5}) {
+    const Coefficients still = evaluate(aoa);
+    for (const auto& flow : flows) {
+      const Coefficients got = evaluate(aoa, flow[0], flow[1]);
+      EXPECT_EQ(got.lift, still.lift) << aoa << " at M " << flow[0] << ", Re " << flow[1];
+      EXPECT_EQ(got.moment, still.moment) << aoa << " at M " << flow[0] << ", Re " << flow[1];
+      EXPECT_EQ(got.drag, still.drag) << aoa << " at M " << flow[0] << ", Re " << flow[1];
+    }
+  }
+}
+
+// The table evaluated as a first reading would do it: slopes worked out on the spot, the
+// segment found by walking the breakpoints, a breakpoint taken with the segment on its left.
+Coefficients literalEvaluation(double aoa) {
+  const double deg[11] = {-180, -160, -150, -120, -90, 0, 90, 120, 150, 160, 180};
+  const double lift[11] = {0, -0.21, -0.3, -0.15, 0, 0, 0, 0.15, 0.3, 0.21, 0};
+  const double moment[11] = {0, 0.004, 0.006, 0.012, 0.015, 0, -0.015, -0.012, -0.006, -0.004, 0};
+  const double drag[11] = {1.6, 1.4, 1.0, 0.6, 0.75, 0, 0.75, 0.6, 1.0, 1.4, 1.6};
+  double at[11];
+  for (int j = 0; j < 11; ++j) at[j] = deg[j] * r;
+  int i = 0;
+  while (i < 9 && !(at[i + 1] >= aoa)) ++i;
+  auto line = [&](const double* v) {
+    return (aoa - at[i]) * ((v[i + 1] - v[i]) / (at[i + 1] - at[i])) + v[i];
+  };
+  return {line(lift), line(moment), line(drag)};
+}
+
+// At a breakpoint the two neighbouring segments agree only to rounding (at -160 degrees the
+// lift differs in the last bit), so bit-for-bit agreement here pins the segment choice.
+TEST(AirfoilCoefficients, AgreeBitForBitWithTheLiteralReadingAtEveryBreakpoint) {
+  for (double deg : {-180, -160, -150, -120, -90, 0, 90, 120, 150, 160, 180}) {
+    const double at = deg * r;
+    for (double aoa : {std::nextafter(at, -4.0), at, std::nextafter(at, 4.0)}) {
+      const Coefficients got = evaluate(aoa);
+      const Coefficients want = literalEvaluation(aoa);
+      EXPECT_EQ(got.lift, want.lift) << deg << " deg, aoa " << aoa;
+      EXPECT_EQ(got.moment, want.moment) << deg << " deg, aoa " << aoa;
+      EXPECT_EQ(got.drag, want.drag) << deg << " deg, aoa " << aoa;
+    }
+  }
+}
+
+}  // namespace
