@@ -9,7 +9,9 @@ namespace {
 // perpendicular to it, and their cross product.
 Eigen::Matrix3d pointFrame(const Eigen::Vector3d& dir, const Eigen::Vector3d& rot) {
   const Eigen::Vector3d d = dir.normalized();
-  const Eigen::Vector3d r = (rot - rot.dot(d) * d).normalized();
+  Eigen::Vector3d r = rot - rot.dot(d) * d;
+  // A rotation vector along the direction leaves the roll free: any perpendicular will do.
+  r = r.squaredNorm() > 0 ? r.normalized() : d.unitOrthogonal();
   Eigen::Matrix3d frame;
   frame << d, r, d.cross(r);
   return frame;
@@ -38,7 +40,7 @@ BodyState riderState(const BodyState& parent, const AttachPoint& parentPoint,
 
 void separate(const BodyState& parent, const AttachPoint& parentPoint, double speed_m_s,
               BodyState& child) {
-  child.vel_planet += parent.att * (parentPoint.dir * speed_m_s);
+  child.vel_planet += parent.att * (parentPoint.dir.normalized() * speed_m_s);
 }
 
 }  // namespace sim::flight

@@ -22,8 +22,8 @@ Eigen::Vector3d pointVelocity(const BodyState& body, const Eigen::Vector3d& r_ve
 BodyState riderState(const BodyState& parent, const AttachPoint& parentPoint,
                      const AttachPoint& childPoint);
 
-// Separation: the child gains speed_m_s times the parent point's direction, in the planet
-// frame.
+// Separation: the child gains speed_m_s along the parent point's direction, in the planet
+// frame. The parent gets no recoil.
 void separate(const BodyState& parent, const AttachPoint& parentPoint, double speed_m_s,
               BodyState& child);
 

@@ -65,6 +65,9 @@ class Vessel : public HostObject {
   // Refreshed by the flight model after each state update; tests may set them directly.
   double altitude_m = 0;
   double mach = 0;
+  // Ground bookkeeping of the flight model.
+  bool touchedDown = false;  // the first ground contact has been announced
+  double restTime_s = 0;     // time spent at rest on the ground with no thrust
 
   // VESSEL2 callbacks exist only from interface version 1 on.
   VESSEL2* callbacks() const {

@@ -1,0 +1,121 @@
+#include "sim/flight/atmosphere.h"
+
+#include <array>
+#include <cmath>
+
+namespace sim::flight {
+namespace {
+
+constexpr double g0_m_s2 = 9.80665;                // standard gravity of the layer formulas
+constexpr double airGasConstant_J_kgK = 287.0531;  // R* / M0 of the 1976 tables
+constexpr double geopotentialRadius_m = 6356766;   // r0 of the geopotential altitude
+constexpr double seaLevelTemperature_K = 288.15;
+constexpr double seaLevelPressure_Pa = 101325;
+constexpr double heatCapacityRatio = 1.4;
+constexpr double machGasConstant_J_kgK = 286.91;  // the host's constant for the speed of sound
+constexpr double largestTailExponent = 700;       // beyond: the tail is zero, not subnormal
+
+struct Layer {
+  double base_m;         // geopotential altitude of the layer's base
+  double lapse_K_per_m;  // temperature gradient
+  double baseTemperature_K = 0;
+  double basePressure_Pa = 0;
+};
+
+constexpr int layerCount = 7;
+constexpr double tableTopGeopotential_m = 84852;  // 86 km geometric
+
+double geopotentialOf(double alt_m) {
+  return geopotentialRadius_m * alt_m / (geopotentialRadius_m + alt_m);
+}
+
+double temperatureIn(const Layer& layer, double h_m) {
+  return layer.baseTemperature_K + layer.lapse_K_per_m * (h_m - layer.base_m);
+}
+
+double pressureIn(const Layer& layer, double h_m) {
+  if (layer.lapse_K_per_m == 0)
+    return layer.basePressure_Pa * std::exp(-g0_m_s2 * (h_m - layer.base_m) /
+                                            (airGasConstant_J_kgK * layer.baseTemperature_K));
+  const double ratio = temperatureIn(layer, h_m) / layer.baseTemperature_K;
+  return layer.basePressure_Pa *
+         std::pow(ratio, -g0_m_s2 / (airGasConstant_J_kgK * layer.lapse_K_per_m));
+}
+
+struct Table {
+  std::array<Layer, layerCount> layers{{
+      {0, -6.5e-3, 0, 0},
+      {11000, 0, 0, 0},
+      {20000, 1.0e-3, 0, 0},
+      {32000, 2.8e-3, 0, 0},
+      {47000, 0, 0, 0},
+      {51000, -2.8e-3, 0, 0},
+      {71000, -2.0e-3, 0, 0},
+  }};
+  double topTemperature_K = 0;
+  double topPressure_Pa = 0;
+  double tailScaleHeight_m = 0;
+
+  Table() {
+    layers[0].baseTemperature_K = seaLevelTemperature_K;
+    layers[0].basePressure_Pa = seaLevelPressure_Pa;
+    for (int i = 1; i < layerCount; ++i) {
+      layers[i].baseTemperature_K = temperatureIn(layers[i - 1], layers[i].base_m);
+      layers[i].basePressure_Pa = pressureIn(layers[i - 1], layers[i].base_m);
+    }
+    topTemperature_K = temperatureIn(layers.back(), tableTopGeopotential_m);
+    topPressure_Pa = pressureIn(layers.back(), tableTopGeopotential_m);
+    // The tail's scale height is the local one at the top, so that pressure and its slope
+    // run on without a step.
+    const double r = geopotentialRadius_m / (geopotentialRadius_m + atmosphereTableTop_m);
+    tailScaleHeight_m = airGasConstant_J_kgK * topTemperature_K / (g0_m_s2 * r * r);
+  }
+
+  const Layer& layerAt(double h_m) const {
+    int i = 0;
+    while (i + 1 < layerCount && h_m >= layers[i + 1].base_m) ++i;
+    return layers[i];
+  }
+};
+
+const Table table;
+
+AtmosphereSample tailSample(double alt_m) {
+  const double exponent = (alt_m - atmosphereTableTop_m) / table.tailScaleHeight_m;
+  AtmosphereSample air;
+  air.temperature_K = table.topTemperature_K;
+  if (exponent < largestTailExponent) {
+    air.pressure_Pa = table.topPressure_Pa * std::exp(-exponent);
+    air.density_kg_m3 = air.pressure_Pa / (airGasConstant_J_kgK * air.temperature_K);
+  }
+  return air;
+}
+
+}  // namespace
+
+AtmosphereSample standardAtmosphere(double alt_m) {
+  if (alt_m >= atmosphereTableTop_m) return tailSample(alt_m);
+  const double h_m = geopotentialOf(alt_m);
+  const Layer& layer = table.layerAt(h_m);
+  AtmosphereSample air;
+  air.temperature_K = temperatureIn(layer, h_m);
+  air.pressure_Pa = pressureIn(layer, h_m);
+  air.density_kg_m3 = air.pressure_Pa / (airGasConstant_J_kgK * air.temperature_K);
+  return air;
+}
+
+double atmosphereTemperature_K(double alt_m) {
+  if (alt_m >= atmosphereTableTop_m) return table.topTemperature_K;
+  const double h_m = geopotentialOf(alt_m);
+  return temperatureIn(table.layerAt(h_m), h_m);
+}
+
+double speedOfSound_m_s(double temperature_K) {
+  return std::sqrt(heatCapacityRatio * machGasConstant_J_kgK * temperature_K);
+}
+
+double machNumber(double airspeed_m_s, double temperature_K) {
+  return airspeed_m_s / speedOfSound_m_s(temperature_K);
+}
+
+}  // namespace sim::flight

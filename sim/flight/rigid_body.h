@@ -1,0 +1,58 @@
+// The motion of one rigid body: translation in the planet frame, rotation by Euler's
+// equations in the left-handed vessel frame, and one fixed step of the integrator.
+#pragma once
+
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+
+#include "sim/flight/body_state.h"
+
+namespace sim::flight {
+
+struct MassProperties {
+  double mass_kg = 1;
+  Eigen::Vector3d pmi_m2 = Eigen::Vector3d::Ones();  // principal moments of inertia / mass
+};
+
+// The time derivative of a BodyState.
+struct StateRate {
+  Eigen::Vector3d vel_planet = Eigen::Vector3d::Zero();       // of the position, m/s
+  Eigen::Vector3d accel_planet = Eigen::Vector3d::Zero();     // of the velocity, m/s^2
+  Eigen::Vector4d attRate = Eigen::Vector4d::Zero();          // of the attitude's coefficients
+  Eigen::Vector3d angaccel_vessel = Eigen::Vector3d::Zero();  // rad/s^2
+};
+
+// Euler's equations with the torque per unit mass, in the left-handed vessel frame:
+// wx' = (tx/m - (Iy - Iz) wy wz) / Ix, and so on cyclically.
+Eigen::Vector3d angularAcceleration(const Eigen::Vector3d& pmi_m2,
+                                    const Eigen::Vector3d& angvel_vessel,
+                                    const Eigen::Vector3d& torquePerMass);
+
+// The rate of the attitude quaternion (coefficients x, y, z, w) while the body turns at
+// angvel_vessel. In the left-handed frame a point at r moves with r x omega.
+Eigen::Vector4d attitudeRate(const Eigen::Quaterniond& att, const Eigen::Vector3d& angvel_vessel);
+
+// The derivative of a body's state under a force (planet frame, through the centre of
+// gravity) and a torque (vessel frame).
+StateRate rigidBodyRate(const BodyState& state, const MassProperties& mass,
+                        const Eigen::Vector3d& force_planet, const Eigen::Vector3d& torque_vessel);
+
+// state + dt * rate, with the attitude normalised again.
+BodyState advanced(const BodyState& state, const StateRate& rate, double dt_s);
+
+// One fixed step of Heun's method (the explicit trapezoid rule), second order:
+//   k1 = f(y0, 0), y* = y0 + dt k1, k2 = f(y*, dt), y1 = y0 + dt (k1 + k2) / 2.
+// rate(state, tau_s) gives the derivative of `state` tau_s seconds into the step.
+template <class RateFunction>
+BodyState heunStep(const BodyState& start, double dt_s, RateFunction&& rate) {
+  const StateRate k1 = rate(start, 0.0);
+  const StateRate k2 = rate(advanced(start, k1, dt_s), dt_s);
+  StateRate mean;
+  mean.vel_planet = 0.5 * (k1.vel_planet + k2.vel_planet);
+  mean.accel_planet = 0.5 * (k1.accel_planet + k2.accel_planet);
+  mean.attRate = 0.5 * (k1.attRate + k2.attRate);
+  mean.angaccel_vessel = 0.5 * (k1.angaccel_vessel + k2.angaccel_vessel);
+  return advanced(start, mean, dt_s);
+}
+
+}  // namespace sim::flight

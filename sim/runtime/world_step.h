@@ -1,0 +1,43 @@
+// The host's frame loop: one call advances a simulation by one fixed step.
+//
+// A frame of dt seconds, from t0 to t1 = t0 + dt, runs in this order:
+//   1. clbkPreStep(t0, dt, mjd0) for each vessel, in the simulation's order;
+//   2. the clock moves to t1 (time_s, mjd);
+//   3. every free, flying vessel gets its forces and one step of the integrator; tanks drain;
+//      "touchdown", "landed" and "propellant_empty" are announced as they happen;
+//   4. attached children are placed rigidly on their parents;
+//   5. altitude_m and mach of every vessel are refreshed;
+//   6. clbkPostStep(t1, dt, mjd1) for each vessel.
+// A vessel that has rested on the ground for 5 s with no thrust becomes Landed: it stays
+// where it is and is no longer integrated. Nothing here allocates.
+#pragma once
+
+#include <span>
+
+#include "sim/runtime/simulation.h"
+#include "sim/runtime/vessel_record.h"
+
+namespace sim {
+
+// How long a vessel must rest on the ground, with no thrust, before it is Landed.
+inline constexpr double landingRestTime_s = 5;
+// Below these it counts as resting.
+inline constexpr double restSpeed_m_s = 0.01;
+inline constexpr double restAngularSpeed_rad_s = 0.01;
+
+// One frame over all of the simulation's vessels.
+void stepWorld(Simulation& simulation, double dt_s);
+
+// One frame over the given vessels only, with the simulation's clock, events and host
+// context. For vessel records that the caller owns.
+void stepWorld(Simulation& simulation, std::span<Vessel* const> vessels, double dt_s);
+
+// Sets altitude_m and mach from the vessel's present state, without moving it.
+void refreshFlightReadouts(Vessel& vessel);
+void refreshFlightReadouts(Simulation& simulation);
+
+// The vertical (radial) velocity of a vessel, m/s, positive upwards. "touchdown" events carry
+// this value at the first ground contact.
+double verticalSpeed_m_s(const Vessel& vessel);
+
+}  // namespace sim
