@@ -1,0 +1,439 @@
+#include "sim/scenario/scenario_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "sim/runtime/attachments.h"
+#include "sim/runtime/host_error.h"
+#include "sim/scenario/class_config.h"
+#include "sim/scenario/host_state_lines.h"
+#include "sim/scenario/scenario_block.h"
+#include "sim/scenario/vessel_status.h"
+
+namespace sim {
+namespace {
+
+constexpr std::string_view beginShips = "BEGIN_SHIPS";
+constexpr std::string_view endShips = "END_SHIPS";
+constexpr std::string_view beginEnvironment = "BEGIN_ENVIRONMENT";
+constexpr std::string_view endEnvironment = "END_ENVIRONMENT";
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) ==
+           std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
+// A cleaned line is the keyword, letter case ignored.
+bool isKeywordLine(std::string_view raw, std::string_view keyword) {
+  return equalsIgnoringCase(cleanScenarioLine(raw), keyword);
+}
+
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// ---- The clock lines of the environment section ----
+
+enum class ClockLine { none, mjd, time };
+
+// "Date MJD <days>" or "SimTime <seconds>", with the value when it scans.
+ClockLine clockLineOf(std::string_view raw, double& value) {
+  const std::string line = cleanScenarioLine(raw);
+  char first[16] = {};
+  char second[16] = {};
+  const int words = std::sscanf(line.c_str(), "%15s %15s", first, second);
+  if (words >= 2 && equalsIgnoringCase(first, "Date") && equalsIgnoringCase(second, "MJD")) {
+    if (std::sscanf(line.c_str(), "%*s %*s %lf", &value) != 1) value = std::nan("");
+    return ClockLine::mjd;
+  }
+  if (words >= 1 && equalsIgnoringCase(first, "SimTime")) {
+    if (std::sscanf(line.c_str(), "%*s %lf", &value) != 1) value = std::nan("");
+    return ClockLine::time;
+  }
+  return ClockLine::none;
+}
+
+struct Section {
+  std::size_t begin = 0;  // index of BEGIN_ENVIRONMENT
+  std::size_t end = 0;    // index of END_ENVIRONMENT
+};
+
+std::optional<Section> environmentSection(const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!isKeywordLine(lines[i], beginEnvironment)) continue;
+    for (std::size_t j = i + 1; j < lines.size(); ++j)
+      if (isKeywordLine(lines[j], endEnvironment)) return Section{i, j};
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void readClock(ScenarioDocument& document) {
+  const auto section = environmentSection(document.linesBeforeShips);
+  if (!section) return;
+  for (std::size_t i = section->begin + 1; i < section->end; ++i) {
+    double value = 0;
+    const ClockLine kind = clockLineOf(document.linesBeforeShips[i], value);
+    if (!std::isfinite(value)) continue;
+    if (kind == ClockLine::mjd) document.mjd = value;
+    if (kind == ClockLine::time) document.time_s = value;
+  }
+}
+
+std::string exact(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17g", value);
+  return buffer;
+}
+
+// The lines before the ship list with the environment's clock lines replaced by the
+// simulation's clock; an environment section is added when there is none.
+std::vector<std::string> withClock(std::vector<std::string> lines, const Simulation& simulation) {
+  const std::vector<std::string> clock = {"  Date MJD " + exact(simulation.mjd),
+                                          "  SimTime " + exact(simulation.time_s)};
+  auto section = environmentSection(lines);
+  if (!section) {
+    lines.emplace_back(beginEnvironment);
+    lines.insert(lines.end(), clock.begin(), clock.end());
+    lines.emplace_back(endEnvironment);
+    lines.emplace_back();
+    return lines;
+  }
+  std::vector<std::string> out(lines.begin(), lines.begin() + section->begin + 1);
+  out.insert(out.end(), clock.begin(), clock.end());
+  for (std::size_t i = section->begin + 1; i < lines.size(); ++i) {
+    double ignored = 0;
+    if (i < section->end && clockLineOf(lines[i], ignored) != ClockLine::none) continue;
+    out.push_back(lines[i]);
+  }
+  return out;
+}
+
+// ---- Splitting the file ----
+
+class TextSplitter {
+ public:
+  TextSplitter(std::string_view text, std::string fileName)
+      : lines_(splitLines(text)), fileName_(std::move(fileName)) {}
+
+  ScenarioDocument split() {
+    ScenarioDocument document;
+    document.file = fileName_;
+    while (next_ < lines_.size() && !isKeywordLine(lines_[next_], beginShips))
+      document.linesBeforeShips.push_back(lines_[next_++]);
+    if (next_ < lines_.size()) readShipList(document);
+    readClock(document);
+    return document;
+  }
+
+ private:
+  int lineNumber(std::size_t index) const { return static_cast<int>(index) + 1; }
+  [[noreturn]] void fail(const std::string& message, std::size_t index) const {
+    throw HostError(message, fileName_, lineNumber(index));
+  }
+
+  void readShipList(ScenarioDocument& document) {
+    const std::size_t begin = next_++;
+    while (next_ < lines_.size()) {
+      const std::string line = cleanScenarioLine(lines_[next_]);
+      if (line.empty()) {
+        ++next_;
+      } else if (equalsIgnoringCase(line, endShips)) {
+        document.linesAfterShips.assign(lines_.begin() + static_cast<long>(next_) + 1,
+                                        lines_.end());
+        return;
+      } else {
+        addBlock(document, readBlock(line));
+      }
+    }
+    fail("ship list has no " + std::string(endShips), begin);
+  }
+
+  VesselBlock readBlock(const std::string& header) {
+    const std::size_t headerIndex = next_++;
+    const auto colon = header.find(':');
+    VesselBlock block;
+    block.headerLine = lineNumber(headerIndex);
+    if (colon != std::string::npos) {
+      block.name = trimmed(header.substr(0, colon));
+      block.className = trimmed(header.substr(colon + 1));
+    }
+    if (block.name.empty() || block.className.empty())
+      fail("expected a vessel as 'name:class', found '" + header + "'", headerIndex);
+    while (next_ < lines_.size()) {
+      const std::string line = cleanScenarioLine(lines_[next_]);
+      if (isEndLine(line)) {
+        ++next_;
+        return block;
+      }
+      if (equalsIgnoringCase(line, endShips)) break;
+      block.lines.push_back(lines_[next_++]);
+    }
+    fail("block of vessel '" + block.name + "' has no END", headerIndex);
+  }
+
+  void addBlock(ScenarioDocument& document, VesselBlock block) const {
+    for (const VesselBlock& other : document.vessels)
+      if (other.name == block.name)
+        throw HostError("a second vessel named '" + block.name + "' (first at line " +
+                            std::to_string(other.headerLine) + ")",
+                        fileName_, block.headerLine);
+    document.vessels.push_back(std::move(block));
+  }
+
+  std::vector<std::string> lines_;
+  std::string fileName_;
+  std::size_t next_ = 0;
+};
+
+// ---- Creating the vessels ----
+
+// The vessels of one load: destroyed again unless the load completes.
+class CreatedVessels {
+ public:
+  explicit CreatedVessels(Simulation& simulation) : simulation_(simulation) {}
+  ~CreatedVessels() {
+    for (auto it = vessels_.rbegin(); it != vessels_.rend(); ++it) simulation_.destroyVessel(**it);
+  }
+  CreatedVessels(const CreatedVessels&) = delete;
+  CreatedVessels& operator=(const CreatedVessels&) = delete;
+
+  void add(Vessel& vessel) { vessels_.push_back(&vessel); }
+  const std::vector<Vessel*>& all() const { return vessels_; }
+  void keep() { vessels_.clear(); }
+
+ private:
+  Simulation& simulation_;
+  std::vector<Vessel*> vessels_;
+};
+
+// A vessel of the load with what its block said.
+struct LoadedVessel {
+  Vessel* vessel = nullptr;
+  std::unique_ptr<ScenarioBlockReader> block;
+  std::unique_ptr<VesselStatus> status;
+};
+
+HostError atBlock(const HostError& cause, const ScenarioDocument& document,
+                  const VesselBlock& block) {
+  return HostError("vessel '" + block.name + "': " + cause.where(), document.file,
+                   block.headerLine);
+}
+
+Module& moduleOf(Simulation& simulation, const std::filesystem::path& addonRoot,
+                 const ScenarioDocument& document, const VesselBlock& block) {
+  try {
+    return simulation.module(moduleOfClass(addonRoot / "Config", block.className));
+  } catch (const HostError& error) {
+    throw atBlock(error, document, block);
+  }
+}
+
+LoadedVessel createFromBlock(Simulation& simulation, Module& module, const VesselBlock& block,
+                             CreatedVessels& created, std::vector<std::string>& warnings) {
+  LoadedVessel loaded;
+  loaded.vessel = &simulation.createVessel(block.name, block.className, module);
+  created.add(*loaded.vessel);
+  loaded.block = std::make_unique<ScenarioBlockReader>(block.lines, block.headerLine + 1);
+  loaded.status = std::make_unique<VesselStatus>(loaded.block.get());
+  Vessel& vessel = *loaded.vessel;
+  simulation.dispatch(&vessel, [&] {
+    if (VESSEL2* callbacks = vessel.callbacks()) {
+      callbacks->clbkLoadStateEx(loaded.block.get(), loaded.status.get());
+      return;
+    }
+    char* line = nullptr;  // no callbacks: the host reads its own lines
+    while (loaded.block->next(line)) parseHostStateLine(vessel, line, loaded.status.get());
+  });
+  applyVesselStatus(vessel, *loaded.status, warnings);
+  return loaded;
+}
+
+// The n-th attachment of the vessel among those to a parent (toParent) or to children.
+Attachment* nthAttachment(const Vessel& vessel, bool toParent, int n) {
+  if (n < 0) return nullptr;
+  for (const auto& att : vessel.attachments)
+    if (att->toParent == toParent && n-- == 0) return att.get();
+  return nullptr;
+}
+
+// True when `vessel` hangs, directly or through others, on `ancestor`.
+bool hangsOn(const Vessel& vessel, const Vessel& ancestor) {
+  for (const Vessel* v = &vessel; const Attachment* link = v->parentLink();) {
+    v = link->mate->owner;
+    if (v == &ancestor) return true;
+  }
+  return false;
+}
+
+int depthOf(const Vessel& vessel) {
+  int depth = 0;
+  for (const Vessel* v = &vessel; const Attachment* link = v->parentLink(); ++depth)
+    v = link->mate->owner;
+  return depth;
+}
+
+void attachFromLine(Simulation& simulation, const ScenarioDocument& document, Vessel& child,
+                    const AttachedLine& line) {
+  auto fail = [&](const std::string& message) {
+    throw HostError("vessel '" + child.name + "': " + message, document.file, line.lineNumber);
+  };
+  Vessel* parent = simulation.findVessel(line.parentName);
+  if (parent == nullptr) fail("ATTACHED names no vessel '" + line.parentName + "'");
+  if (parent == &child) fail("ATTACHED names the vessel itself");
+  Attachment* link = nthAttachment(child, true, line.childIndex);
+  if (link == nullptr)
+    fail("ATTACHED: no attachment to a parent with index " + std::to_string(line.childIndex));
+  Attachment* point = nthAttachment(*parent, false, line.parentIndex);
+  if (point == nullptr)
+    fail("ATTACHED: vessel '" + parent->name + "' has no child attachment with index " +
+         std::to_string(line.parentIndex));
+  if (point->child != nullptr)
+    fail("ATTACHED: attachment " + std::to_string(line.parentIndex) + " of '" + parent->name +
+         "' already carries '" + point->child->name + "'");
+  if (hangsOn(*parent, child)) fail("ATTACHED would hang '" + parent->name + "' on itself");
+  attachChild(*point, child, *link);
+}
+
+void attachAll(Simulation& simulation, const ScenarioDocument& document,
+               const std::vector<LoadedVessel>& loaded) {
+  for (const LoadedVessel& each : loaded)
+    if (each.status->attached)
+      attachFromLine(simulation, document, *each.vessel, *each.status->attached);
+  std::vector<Vessel*> riders;
+  for (const LoadedVessel& each : loaded)
+    if (each.vessel->parentLink() != nullptr) riders.push_back(each.vessel);
+  std::ranges::stable_sort(riders, {}, [](const Vessel* v) { return depthOf(*v); });
+  for (Vessel* rider : riders) placeRider(*rider);  // parents placed before their children
+}
+
+std::string readWholeFile(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error))
+    throw HostError("cannot open scenario file", file.string());
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) throw HostError("cannot read scenario file", file.string());
+  return text.str();
+}
+
+std::string blockText(Simulation& simulation, Vessel& vessel) {
+  ScenarioBlockWriter writer;
+  simulation.dispatch(&vessel, [&] {
+    if (VESSEL2* callbacks = vessel.callbacks())
+      callbacks->clbkSaveState(&writer);
+    else
+      writeHostStateLines(vessel, &writer);
+  });
+  return writer.text();
+}
+
+std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
+  static std::mt19937_64 generator{std::random_device{}()};
+  std::filesystem::path temporary = target;
+  temporary += ".tmp" + std::to_string(generator() % 1000000000);
+  return temporary;
+}
+
+}  // namespace
+
+ScenarioDocument parseScenarioText(std::string_view text, std::string fileName) {
+  return TextSplitter(text, std::move(fileName)).split();
+}
+
+ScenarioDocument loadScenarioText(Simulation& simulation, std::string_view text,
+                                  std::string fileName, const std::filesystem::path& addonRoot) {
+  ScenarioDocument document = parseScenarioText(text, std::move(fileName));
+  std::vector<Module*> modules;
+  for (const VesselBlock& block : document.vessels)
+    modules.push_back(&moduleOf(simulation, addonRoot, document, block));
+  CreatedVessels created(simulation);
+  std::vector<LoadedVessel> loaded;
+  for (std::size_t i = 0; i < document.vessels.size(); ++i) {
+    const VesselBlock& block = document.vessels[i];
+    if (simulation.findVessel(block.name) != nullptr)
+      throw HostError("a vessel named '" + block.name + "' exists already", document.file,
+                      block.headerLine);
+    try {
+      loaded.push_back(createFromBlock(simulation, *modules[i], block, created, document.warnings));
+    } catch (const HostError& error) {
+      throw atBlock(error, document, block);
+    }
+  }
+  attachAll(simulation, document, loaded);
+  for (const LoadedVessel& each : loaded)
+    if (VESSEL2* callbacks = each.vessel->callbacks())
+      simulation.dispatch(each.vessel, [&] { callbacks->clbkPostCreation(); });
+  created.keep();
+  if (document.mjd) simulation.mjd = *document.mjd;
+  if (document.time_s) simulation.time_s = *document.time_s;
+  return document;
+}
+
+ScenarioDocument loadScenario(Simulation& simulation, const std::filesystem::path& file,
+                              const std::filesystem::path& addonRoot) {
+  return loadScenarioText(simulation, readWholeFile(file), file.string(), addonRoot);
+}
+
+std::string scenarioText(Simulation& simulation, const ScenarioDocument& document) {
+  std::string text;
+  auto line = [&](std::string_view content) { text.append(content).append("\n"); };
+  for (const std::string& each : withClock(document.linesBeforeShips, simulation)) line(each);
+  line(beginShips);
+  for (const auto& vessel : simulation.vessels()) {
+    line(vessel->name + ":" + vessel->className);
+    text += blockText(simulation, *vessel);
+    line("END");
+  }
+  line(endShips);
+  for (const std::string& each : document.linesAfterShips) line(each);
+  return text;
+}
+
+void saveScenario(Simulation& simulation, const ScenarioDocument& document,
+                  const std::filesystem::path& target) {
+  const std::string text = scenarioText(simulation, document);
+  const std::filesystem::path temporary = temporaryBeside(target);
+  bool written = false;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    written = static_cast<bool>(out);
+    out.close();
+    written = written && !out.fail();
+  }
+  std::error_code error;
+  if (written) std::filesystem::rename(temporary, target, error);
+  if (!written || error) {
+    std::filesystem::remove(temporary, error);
+    throw HostError("cannot write scenario file", target.string());
+  }
+}
+
+}  // namespace sim

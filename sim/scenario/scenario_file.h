@@ -1,0 +1,71 @@
+// Whole scenario files: the ship list between BEGIN_SHIPS and END_SHIPS, one "name:class"
+// block per vessel ending at END, and every other section kept as it was. Loading creates each
+// vessel through its class's configuration and module and hands it its block; saving writes
+// every vessel of the simulation through its module's save callback.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/runtime/simulation.h"
+
+namespace sim {
+
+// One vessel's block as it stands in the file.
+struct VesselBlock {
+  std::string name;
+  std::string className;
+  int headerLine = 0;              // file line of "name:class"
+  std::vector<std::string> lines;  // the raw lines between the header and END
+};
+
+// A scenario file's text, split: the ship list, and the lines around it kept verbatim (line
+// ends dropped). The simulation clock, when the file carries it, is read from the
+// BEGIN_ENVIRONMENT section: "Date MJD <days>" and "SimTime <seconds>".
+struct ScenarioDocument {
+  std::string file;  // as named in messages
+  std::vector<std::string> linesBeforeShips;
+  std::vector<VesselBlock> vessels;
+  std::vector<std::string> linesAfterShips;
+  std::optional<double> mjd;
+  std::optional<double> time_s;
+  // What the load noticed without refusing the file, such as tanks that start empty.
+  std::vector<std::string> warnings;
+};
+
+// Splits scenario text; throws HostError naming `fileName` and the line on a block without END,
+// a header that is not "name:class", two vessels of one name, or a ship list without END_SHIPS.
+// Creates nothing.
+ScenarioDocument parseScenarioText(std::string_view text, std::string fileName);
+
+// Reads `file`, then creates its vessels in `simulation`: for each block, the class's module
+// named by <addonRoot>/Config/Vessels/<Class>.cfg is loaded through simulation.module() (so the
+// simulation's modules folder should be <addonRoot>/Modules), the vessel is created
+// (ovcInit, clbkSetClassCaps), its block is handed to clbkLoadStateEx, and the host lines read
+// from it are applied. Once every vessel exists, ATTACHED lines are resolved, then each vessel
+// gets clbkPostCreation, and the clock is set when the file carries it.
+// Throws HostError with file and line when the file cannot be read or used (unknown class,
+// missing cfg or module, a path in a class or module name, an ATTACHED line naming no vessel
+// or a missing attachment); the vessels created so far are destroyed again.
+ScenarioDocument loadScenario(Simulation& simulation, const std::filesystem::path& file,
+                              const std::filesystem::path& addonRoot);
+// The same for text already in memory; `fileName` names it in messages.
+ScenarioDocument loadScenarioText(Simulation& simulation, std::string_view text,
+                                  std::string fileName, const std::filesystem::path& addonRoot);
+
+// The scenario text of every vessel of the simulation, in creation order, inside the sections
+// of `document` (a default document gives a file of an environment and a ship list). Each
+// block is "name:class", the module's clbkSaveState, "END". The environment carries the
+// simulation's clock.
+std::string scenarioText(Simulation& simulation, const ScenarioDocument& document);
+
+// Writes scenarioText to a temporary file beside `target` and renames it over the target only
+// when complete, so that a failed write leaves the target as it was. Throws HostError naming
+// the target on failure.
+void saveScenario(Simulation& simulation, const ScenarioDocument& document,
+                  const std::filesystem::path& target);
+
+}  // namespace sim
