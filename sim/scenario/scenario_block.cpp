@@ -1,7 +1,6 @@
 #include "sim/scenario/scenario_block.h"
 
-#include <strings.h>
-
+#include <cctype>
 #include <cstdio>
 
 #include "host/oapi.h"
@@ -34,7 +33,10 @@ std::string cleanScenarioLine(std::string_view raw) {
 }
 
 bool isEndLine(std::string_view cleaned) {
-  return cleaned.size() == 3 && strncasecmp(cleaned.data(), "END", 3) == 0;
+  if (cleaned.size() != 3) return false;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (std::toupper(static_cast<unsigned char>(cleaned[i])) != "END"[i]) return false;
+  return true;
 }
 
 ScenarioBlockReader::ScenarioBlockReader(std::vector<std::string> rawLines, int firstLine)
