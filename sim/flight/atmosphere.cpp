@@ -23,7 +23,6 @@ struct Layer {
 };
 
 constexpr int layerCount = 7;
-constexpr double tableTopGeopotential_m = 84852;  // 86 km geometric
 
 double geopotentialOf(double alt_m) {
   return geopotentialRadius_m * alt_m / (geopotentialRadius_m + alt_m);
@@ -63,8 +62,9 @@ struct Table {
       layers[i].baseTemperature_K = temperatureIn(layers[i - 1], layers[i].base_m);
       layers[i].basePressure_Pa = pressureIn(layers[i - 1], layers[i].base_m);
     }
-    topTemperature_K = temperatureIn(layers.back(), tableTopGeopotential_m);
-    topPressure_Pa = pressureIn(layers.back(), tableTopGeopotential_m);
+    const double top_m = geopotentialOf(atmosphereTableTop_m);  // about 84852 m
+    topTemperature_K = temperatureIn(layers.back(), top_m);
+    topPressure_Pa = pressureIn(layers.back(), top_m);
     // The tail's scale height is the local one at the top, so that pressure and its slope
     // run on without a step.
     const double r = geopotentialRadius_m / (geopotentialRadius_m + atmosphereTableTop_m);

@@ -1,0 +1,60 @@
+#include "sim/flight/propulsion.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/sim/flight/eigen_match.h"
+
+namespace {
+
+using namespace sim::flight;
+
+ThrusterSpec engine(double isp0, double ispRef, double pRef_Pa = 1e5) {
+  ThrusterSpec spec;
+  spec.pos_vessel = {1, 0, -2};
+  spec.dir_vessel = {0, 0, 2};  // not normalised
+  spec.maxThrust_N = 40000;
+  spec.isp0_m_s = isp0;
+  spec.ispRef_m_s = ispRef;
+  spec.pRef_Pa = pRef_Pa;
+  return spec;
+}
+
+struct PressureCase {
+  const char* name;
+  ThrusterSpec thruster;
+  double pressure_Pa;
+  double scale;
+};
+
+TEST(Thruster, ThrustFallsWithAmbientPressureButNeverBelowZero) {
+  const PressureCase cases[] = {
+      {"no reference impulse", engine(2600, 0), 101325, 1},
+      {"vacuum", engine(3000, 2000), 0, 1},
+      {"at the reference pressure", engine(3000, 2000), 1e5, 2000.0 / 3000},
+      {"far above it", engine(3000, 2000), 4e5, 0},
+  };
+  for (const PressureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DOUBLE_EQ(pressureScale(c.thruster, c.pressure_Pa), c.scale);
+    Wrench loads;
+    addThrustLoads(c.thruster, 0.5, c.pressure_Pa, loads);
+    const double thrust_N = 40000 * 0.5 * c.scale;
+    EXPECT_TRUE(test::near(loads.force_vessel, {0, 0, thrust_N}, 1e-9));
+    EXPECT_TRUE(test::near(loads.torque_vessel,
+                           Eigen::Vector3d(0, 0, thrust_N).cross(Eigen::Vector3d(1, 0, -2)), 1e-9));
+  }
+}
+
+TEST(Thruster, FlowIsTheVacuumValueWhateverThePressure) {
+  EXPECT_DOUBLE_EQ(propellantFlow_kg_s(engine(3000, 2000), 0.5, 0.8), 40000 * 0.5 / (0.8 * 3000));
+  EXPECT_EQ(propellantFlow_kg_s(engine(0, 0), 1, 1), 0);
+}
+
+TEST(Tank, SuppliesAllOfAStepUntilTheStepThatEmptiesIt) {
+  EXPECT_EQ(supplyFraction(10, 100, 0.01), 1);
+  EXPECT_DOUBLE_EQ(supplyFraction(0.25, 100, 0.01), 0.25);
+  EXPECT_EQ(supplyFraction(0, 100, 0.01), 0);
+  EXPECT_EQ(supplyFraction(10, 0, 0.01), 1);
+}
+
+}  // namespace
