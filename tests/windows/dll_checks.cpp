@@ -152,6 +152,17 @@ void checkSpy(const std::filesystem::path& dir, const SpyCase& spy) {
   CHECK(sim::libraryRecord().initLibCalls == std::vector<HINSTANCE>{dll});
   const auto tablesFirst = exportOf<int (*)()>(dll, "spyTablesFilledBeforeInitLib");
   CHECK(tablesFirst != nullptr && tablesFirst() == 1);
+
+  // A thread that starts and ends brings the entry function its thread reasons, which bind
+  // nothing and call no exit function.
+  const HANDLE thread = CreateThread(
+      nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, nullptr);
+  CHECK(thread != nullptr);
+  if (thread != nullptr) {
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  }
+  CHECK(sim::libraryRecord().initLibCalls.size() == 1);
   CHECK(sim::libraryRecord().exitModuleCalls.empty());
 
   CHECK(FreeLibrary(dll) != 0);
