@@ -67,9 +67,9 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-// "c:p,name". Indices that do not scan are kept as -1, so that the loader can refuse the line.
+// "c:p,name". A line that does not scan is kept, not well formed, for the loader to refuse.
 AttachedLine scanAttached(const char* text, int lineNumber) {
-  AttachedLine attached{-1, -1, {}, lineNumber};
+  AttachedLine attached{-1, -1, {}, lineNumber, false};
   int childIndex = 0;
   int parentIndex = 0;
   int used = 0;
@@ -77,14 +77,18 @@ AttachedLine scanAttached(const char* text, int lineNumber) {
     attached.childIndex = childIndex;
     attached.parentIndex = parentIndex;
     attached.parentName = trimmed(text + used);
+    attached.wellFormed = true;
   }
   return attached;
 }
 
+// Fixed point; a value that rounds to zero is written without a sign.
 std::string fixed(double value, int decimals) {
   char buffer[400];
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return buffer;
+  std::string text = buffer;
+  if (text.front() == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
+  return text;
 }
 
 std::string fixed(const Eigen::Vector3d& v, int decimals) {

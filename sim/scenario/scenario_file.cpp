@@ -302,6 +302,7 @@ void attachFromLine(Simulation& simulation, const ScenarioDocument& document, Ve
   auto fail = [&](const std::string& message) {
     throw HostError("vessel '" + child.name + "': " + message, document.file, line.lineNumber);
   };
+  if (!line.wellFormed) fail("ATTACHED is not in the form 'child index:parent index,parent'");
   Vessel* parent = simulation.findVessel(line.parentName);
   if (parent == nullptr) fail("ATTACHED names no vessel '" + line.parentName + "'");
   if (parent == &child) fail("ATTACHED names the vessel itself");

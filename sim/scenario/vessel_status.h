@@ -21,7 +21,8 @@ struct AttachedLine {
   int childIndex = 0;
   int parentIndex = 0;
   std::string parentName;
-  int lineNumber = 0;  // of the scenario file, 0 when unknown
+  int lineNumber = 0;       // of the scenario file, 0 when unknown
+  bool wellFormed = false;  // false: the line is not "c:p,parent"
 };
 
 class VesselStatus {
