@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "sim/cli/json_line.h"
+#include "sim/flight/planet.h"
 
 namespace sim::cli {
 namespace {
@@ -26,7 +27,7 @@ EventRecord EventRecorder::base(const Simulation& simulation, const Vessel& vess
   EventRecord record;
   record.t_s = simulation.time_s;
   record.vessel = vessel.name;
-  record.alt_m = vessel.altitude_m;
+  record.alt_m = flight::altitudeOf(vessel.body.pos_planet);
   record.speed_m_s = vessel.body.vel_planet.norm();
   record.event = std::move(event);
   return record;

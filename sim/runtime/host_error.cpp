@@ -1,15 +1,18 @@
 #include "sim/runtime/host_error.h"
 
+#include <sstream>
+
 namespace sim {
 
 std::string HostError::where() const {
-  std::string out;
+  std::ostringstream out;
   if (!file_.empty()) {
-    out = file_;
-    if (line_ > 0) out += ":" + std::to_string(line_);
-    out += ": ";
+    out << file_;
+    if (line_ > 0) out << ':' << line_;
+    out << ": ";
   }
-  return out + what();
+  out << what();
+  return out.str();
 }
 
 }  // namespace sim

@@ -276,7 +276,9 @@ double VESSEL::GetMachNumber() const {
 void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) const {
   sim::Vessel& v = sim::self(hVessel_);
   if (sim::Thruster* thruster = sim::owned<sim::Thruster>(th, v)) {
-    const double clamped = level < 0 ? 0 : (level > 1 ? 1 : level);
+    // A thruster whose tank is empty cannot burn: its level stays 0.
+    const bool starved = thruster->tank != nullptr && thruster->tank->mass_kg <= 0;
+    const double clamped = starved ? 0 : (level < 0 ? 0 : (level > 1 ? 1 : level));
     if (clamped != thruster->level)
       sim::emit({.kind = "thruster_level",
                  .vessel = &v,

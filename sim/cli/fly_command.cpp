@@ -1,0 +1,167 @@
+#include "sim/cli/fly_command.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <ostream>
+
+#include "sim/cli/addon_root.h"
+#include "sim/cli/call_json.h"
+#include "sim/cli/event_recorder.h"
+#include "sim/cli/key_schedule.h"
+#include "sim/cli/output_file.h"
+#include "sim/runtime/host_error.h"
+#include "sim/runtime/world_step.h"
+#include "sim/scenario/scenario_file.h"
+
+namespace sim::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t keyStateSize = 256;
+constexpr char keyHeld = static_cast<char>(0x80);
+
+fs::path resolveRoot(const FlyOptions& options) {
+  if (!options.root.empty()) {
+    if (!isAddonRoot(options.root))
+      throw HostError("not an add-on tree (no Config/ and Modules/ folders)", options.root);
+    return options.root;
+  }
+  if (auto found = defaultAddonRoot()) return *found;
+  throw HostError("no add-on tree next to the executable; name one with --root");
+}
+
+fs::path resolveScenario(const FlyOptions& options, const fs::path& root) {
+  if (options.scenario.empty()) return root / defaultScenario;
+  const fs::path given = options.scenario;
+  if (fs::exists(given) || given.is_absolute()) return given;
+  if (fs::exists(root / given)) return root / given;
+  return given;
+}
+
+// Simulated seconds to fly; "landed" means until every vessel is landed, capped.
+struct StopRule {
+  bool untilLanded = true;
+  double end_s = maxFlight_s;
+};
+
+StopRule parseUntil(const std::string& text, double start_s) {
+  if (text == "landed") return {true, start_s + maxFlight_s};
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !(seconds >= 0))
+    throw HostError("bad --until '" + text + "': want 'landed' or seconds >= 0");
+  return {false, start_s + seconds};
+}
+
+bool allLanded(const Simulation& simulation) {
+  for (const auto& vessel : simulation.vessels())
+    if (vessel->status != FlightStatus::Landed) return false;
+  return true;
+}
+
+std::vector<KeyPress> parseKeys(const FlyOptions& options) {
+  std::vector<KeyPress> keys;
+  for (const auto& text : options.keys) keys.push_back(parseKeyPress(text, false));
+  for (const auto& text : options.holds) keys.push_back(parseKeyPress(text, true));
+  return keys;
+}
+
+// Feeds one frame's keys to the focus vessel: presses, the held state, releases.
+void feedKeys(Simulation& simulation, Vessel& focus, const std::vector<KeyPress>& keys, double dt_s,
+              EventRecorder& recorder) {
+  VESSEL2* callbacks = focus.callbacks();
+  if (callbacks == nullptr || keys.empty()) return;
+  const double t0 = simulation.time_s;
+  char kstate[keyStateSize] = {};
+  bool anyHeld = false;
+  std::vector<std::pair<const KeyPress*, KeyFrame>> frames;
+  for (const KeyPress& key : keys) {
+    const KeyFrame frame = keyFrame(key, t0, t0 + dt_s);
+    if (frame.held) {
+      kstate[key.code] = keyHeld;
+      anyHeld = true;
+    }
+    frames.emplace_back(&key, frame);
+  }
+  simulation.dispatch(&focus, [&] {
+    for (auto& [key, frame] : frames)
+      if (frame.pressed) {
+        recorder.recordKey(simulation, focus, key->name, true);
+        callbacks->clbkConsumeBufferedKey(key->code, true, kstate);
+      }
+    if (anyHeld) callbacks->clbkConsumeDirectKey(kstate);
+    for (auto& [key, frame] : frames)
+      if (frame.released) {
+        recorder.recordKey(simulation, focus, key->name, false);
+        callbacks->clbkConsumeBufferedKey(key->code, false, kstate);
+      }
+  });
+}
+
+void writeCalls(const Simulation& simulation, const std::string& target) {
+  std::map<int, std::string> names;
+  for (const auto& vessel : simulation.vessels()) names[vessel->id] = vessel->name;
+  OutputFile file(target);
+  for (const Call& call : const_cast<Simulation&>(simulation).calls().calls()) {
+    const auto found = names.find(call.vessel);
+    file.write(callJsonLine(call, found == names.end() ? "" : found->second));
+  }
+  file.commit();
+}
+
+void writeText(const std::string& target, const std::string& text) {
+  OutputFile file(target);
+  file.write(text);
+  file.commit();
+}
+
+int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
+  if (!(options.dt_s > 0)) throw HostError("bad --dt: want a step > 0 s");
+  const std::vector<KeyPress> keys = parseKeys(options);
+  const fs::path root = resolveRoot(options);
+  const fs::path scenario = resolveScenario(options, root);
+
+  Simulation simulation(root / "Modules");
+  simulation.calls().enabled = !options.calls.empty();
+  const ScenarioDocument document = loadScenario(simulation, scenario, root);
+  // The timeline starts with the flight: what the load itself assembles is not an event.
+  EventRecorder recorder;
+  simulation.onEvent = [&](const HostEvent& event) { recorder.record(simulation, event); };
+  for (const auto& warning : document.warnings) err << scenario.string() << ": " << warning << "\n";
+  if (options.visual)
+    for (const auto& vessel : simulation.vessels()) simulation.createVisual(*vessel);
+  refreshFlightReadouts(simulation);
+
+  const StopRule stop = parseUntil(options.until, simulation.time_s);
+  Vessel* focus = simulation.vessels().empty() ? nullptr : simulation.vessels().front().get();
+  const double tolerance_s = 1e-9 * options.dt_s;
+  while (simulation.time_s + tolerance_s < stop.end_s) {
+    if (stop.untilLanded && allLanded(simulation)) break;
+    if (focus != nullptr) feedKeys(simulation, *focus, keys, options.dt_s, recorder);
+    stepWorld(simulation, options.dt_s);
+  }
+
+  if (!options.save.empty()) saveScenario(simulation, document, options.save);
+  if (!options.events.empty()) writeText(options.events, recorder.jsonLines());
+  if (!options.calls.empty()) writeCalls(simulation, options.calls);
+  out << recorder.timeline() << flightSummary(simulation, recorder);
+  return 0;
+}
+
+}  // namespace
+
+int runFly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
+  try {
+    return fly(options, out, err);
+  } catch (const HostError& error) {
+    err << error.where() << "\n";
+    return 2;
+  } catch (const std::exception& error) {
+    err << "nerova-sim: internal failure: " << error.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace sim::cli

@@ -1,0 +1,39 @@
+// nerova-sim: the headless host. `fly` flies a scenario.
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "sim/cli/fly_command.h"
+
+namespace {
+
+void addFly(CLI::App& app, sim::cli::FlyOptions& options) {
+  CLI::App* fly = app.add_subcommand("fly", "Fly a scenario headless");
+  fly->add_option("scenario", options.scenario, "Scenario file (default: the bundled descent)");
+  fly->add_option("--root", options.root, "Add-on tree with Config/, Modules/ and Scenarios/");
+  fly->add_option("--dt", options.dt_s, "Time step, s")->capture_default_str();
+  fly->add_option("--until", options.until, "'landed' (every vessel) or simulated seconds")
+      ->capture_default_str();
+  fly->add_option("--save", options.save, "Write the whole scenario at the end");
+  fly->add_option("--events", options.events, "Write the events as JSON Lines");
+  fly->add_option("--calls", options.calls, "Write every module-to-host call as JSON Lines");
+  fly->add_option("--key", options.keys, "Tap a key at a time: T:KEY (J, O, S, A or a code)");
+  fly->add_option("--hold", options.holds, "Hold a key: T:KEY:SECONDS");
+  fly->add_flag("--visual", options.visual, "Give every vessel a visual from the start");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"nerova-sim: flies descent-capsule vessel modules headless"};
+  app.require_subcommand(1);
+  sim::cli::FlyOptions fly;
+  addFly(app, fly);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? 0 : 2;
+  }
+  if (app.got_subcommand("fly")) return sim::cli::runFly(fly, std::cout, std::cerr);
+  return 2;
+}
