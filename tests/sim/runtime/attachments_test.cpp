@@ -1,0 +1,81 @@
+#include "sim/runtime/attachments.h"
+
+#include <gtest/gtest.h>
+
+#include "sim/flight/rigid_attachment.h"
+#include "tests/sim/flight/eigen_match.h"
+#include "tests/sim/runtime/test_world.h"
+
+namespace {
+
+using Eigen::Vector3d;
+
+sim::Attachment& addPoint(sim::Vessel& owner, bool toParent, const VECTOR3& pos, const VECTOR3& dir,
+                          const VECTOR3& rot) {
+  owner.attachments.push_back(std::make_unique<sim::Attachment>());
+  sim::Attachment& point = *owner.attachments.back();
+  point.owner = &owner;
+  point.toParent = toParent;
+  point.pos = pos;
+  point.dir = dir;
+  point.rot = rot;
+  return point;
+}
+
+// A spinning capsule carrying a door on its hatch.
+struct Assembly {
+  test::TestWorld world;
+  sim::Vessel& capsule = world.add("capsule");
+  sim::Vessel& door = world.add("door");
+  sim::Attachment& hatch = addPoint(capsule, false, {-0.467, 1.262, -0.304},
+                                    {-0.664463, 0.664463, 0.342020}, {0.707107, 0.707107, 0});
+  sim::Attachment& link = addPoint(door, true, {0, -0.01, -0.14}, {0, 0, -1}, {1, 0, 0});
+
+  Assembly() {
+    capsule.body.pos_planet = test::above(9000);
+    capsule.body.vel_planet = {-180, 20, 40};
+    capsule.body.att =
+        Eigen::Quaterniond(Eigen::AngleAxisd(2.0, Vector3d(0.3, 1, -0.2).normalized()));
+    capsule.body.angvel_vessel = {0.2, 0.5, -0.1};
+    sim::attachChild(hatch, door, link);
+  }
+};
+
+TEST(Detach, ChildKeepsTheParentsVelocityAtItsPlaceAndGainsTheKickAlongTheHatch) {
+  Assembly a;
+  const sim::flight::BodyState parentBefore = a.capsule.body;
+  const Vector3d offset_capsule =
+      a.capsule.body.att.conjugate() * (a.door.body.pos_planet - a.capsule.body.pos_planet);
+  const Vector3d hatchDir_planet =
+      a.capsule.body.att * Vector3d(-0.664463, 0.664463, 0.342020).normalized();
+
+  sim::releaseChild(a.capsule, a.hatch, 10);
+
+  EXPECT_TRUE(test::near(
+      a.door.body.vel_planet,
+      sim::flight::pointVelocity(parentBefore, offset_capsule) + 10 * hatchDir_planet, 1e-9));
+  EXPECT_EQ(a.capsule.body.vel_planet, parentBefore.vel_planet);  // no recoil
+  EXPECT_EQ(a.capsule.body.angvel_vessel, parentBefore.angvel_vessel);
+  EXPECT_EQ(a.door.parentLink(), nullptr);
+  EXPECT_EQ(a.hatch.child, nullptr);
+}
+
+TEST(Detach, TheFreedChildFliesOnItsOwn) {
+  Assembly a;
+  sim::releaseChild(a.capsule, a.hatch, 10);
+  const Vector3d separating = a.door.body.vel_planet - a.capsule.body.vel_planet;
+  a.world.run(1, 0.01);
+  const Vector3d gap = a.door.body.pos_planet - a.capsule.body.pos_planet;
+  EXPECT_GT(gap.dot(separating.normalized()), 5);  // about 10 m/s apart, minus drag
+}
+
+TEST(Riding, ChildStaysOnTheParentsPointThroughTheFrames) {
+  Assembly a;
+  a.world.run(2, 0.01);
+  const Vector3d hatch_planet =
+      a.capsule.body.pos_planet + a.capsule.body.att * Vector3d(-0.467, 1.262, -0.304);
+  const Vector3d link_planet = a.door.body.pos_planet + a.door.body.att * Vector3d(0, -0.01, -0.14);
+  EXPECT_TRUE(test::near(link_planet, hatch_planet, 1e-8));
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+#include "sim/runtime/world_step.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/vessel.h"
+#include "sim/flight/atmosphere.h"
+#include "sim/flight/planet.h"
+#include "sim/flight/rigid_attachment.h"
+#include "sim/runtime/attachments.h"
+#include "tests/sim/flight/eigen_match.h"
+#include "tests/sim/runtime/test_world.h"
+
+namespace {
+
+using Eigen::Vector3d;
+using sim::flight::earthGM_m3_s2;
+using sim::flight::earthRadius_m;
+
+// ---- Callback order ----
+
+struct Callback {
+  std::string what;  // "pre" or "post", then the vessel's name
+  double simt, simdt, mjd;
+  double clock_s;     // the simulation's time during the call
+  double altitude_m;  // what GetAltitude says during the call
+  Vector3d pos_planet;
+};
+
+class RecordingVessel : public VESSEL2 {
+ public:
+  RecordingVessel(sim::Vessel& record, std::vector<Callback>& log)
+      : VESSEL2(record.handle(), 1), record_(record), log_(log) {
+    record.iface = this;
+  }
+  void clbkPreStep(double simt, double simdt, double mjd) override {
+    note("pre", simt, simdt, mjd);
+  }
+  void clbkPostStep(double simt, double simdt, double mjd) override {
+    note("post", simt, simdt, mjd);
+  }
+
+ private:
+  void note(const char* what, double simt, double simdt, double mjd) {
+    const double clock_s = sim::currentContext().simulation->time_s;
+    log_.push_back({std::string(what) + " " + record_.name, simt, simdt, mjd, clock_s,
+                    GetAltitude(), record_.body.pos_planet});
+  }
+  sim::Vessel& record_;
+  std::vector<Callback>& log_;
+};
+
+TEST(WorldStep, PreStepThenStateUpdateThenPostStepOnTheNewState) {
+  test::TestWorld world;
+  sim::Vessel& capsule = world.add("capsule");
+  sim::Vessel& door = world.add("door");
+  capsule.body.pos_planet = test::above(5000);
+  capsule.body.vel_planet = {-100, 0, 30};
+  capsule.attachments.push_back(std::make_unique<sim::Attachment>());
+  sim::Attachment& hatch = *capsule.attachments.back();
+  hatch.owner = &capsule;
+  hatch.pos = {0, 1, 0};
+  hatch.dir = {0, 1, 0};
+  hatch.rot = {1, 0, 0};
+  door.attachments.push_back(std::make_unique<sim::Attachment>());
+  sim::Attachment& link = *door.attachments.back();
+  link.owner = &door;
+  link.toParent = true;
+  link.dir = {0, -1, 0};
+  link.rot = {1, 0, 0};
+  sim::attachChild(hatch, door, link);
+
+  std::vector<Callback> log;
+  RecordingVessel capsuleModule(capsule, log);
+  RecordingVessel doorModule(door, log);
+  world.simulation.time_s = 10;
+  world.simulation.mjd = 60000;
+  constexpr double dt = 0.01;
+  const Vector3d start = capsule.body.pos_planet;
+  world.step(dt);
+  const double t1 = 10 + dt, mjd1 = 60000 + dt / 86400;
+
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].what, "pre capsule");
+  EXPECT_EQ(log[1].what, "pre door");
+  EXPECT_EQ(log[2].what, "post capsule");
+  EXPECT_EQ(log[3].what, "post door");
+  for (int i : {0, 1}) {
+    SCOPED_TRACE(log[i].what);
+    EXPECT_EQ(log[i].simt, 10);
+    EXPECT_EQ(log[i].clock_s, 10);
+    EXPECT_EQ(log[i].mjd, 60000);
+    EXPECT_EQ(log[i].simdt, dt);
+  }
+  EXPECT_EQ(log[0].pos_planet, start);
+  for (int i : {2, 3}) {
+    SCOPED_TRACE(log[i].what);
+    EXPECT_EQ(log[i].simt, t1);
+    EXPECT_EQ(log[i].clock_s, t1);
+    EXPECT_EQ(log[i].mjd, mjd1);
+    EXPECT_EQ(log[i].simdt, dt);
+  }
+  // The capsule has moved, its altitude follows, and the door rides on its new pose.
+  EXPECT_NE(log[2].pos_planet, start);
+  EXPECT_EQ(log[2].altitude_m, sim::flight::altitudeOf(log[2].pos_planet));
+  EXPECT_TRUE(test::near(log[3].pos_planet, capsule.body.pos_planet + Vector3d(0, 1, 0), 1e-8));
+  EXPECT_EQ(log[3].altitude_m, sim::flight::altitudeOf(log[3].pos_planet));
+  EXPECT_EQ(world.simulation.time_s, t1);
+  EXPECT_EQ(world.simulation.mjd, mjd1);
+}
+
+// ---- Free fall ----
+
+// Time to fall from rest at r0 to r in vacuum, by the radial Kepler orbit.
+double radialFallTime_s(double r0, double r) {
+  const double x = r / r0;
+  return std::sqrt(r0 * r0 * r0 / (2 * earthGM_m3_s2)) *
+         (std::sqrt(x * (1 - x)) + std::acos(std::sqrt(x)));
+}
+
+TEST(WorldStep, VacuumFreeFallFollowsTheRadialOrbit) {
+  // 1000 km up the air is 1e-70 of sea level's: vacuum.
+  test::TestWorld world;
+  sim::Vessel& probe = world.add("probe");
+  const double r0 = earthRadius_m + 1000e3;
+  probe.body.pos_planet = {r0, 0, 0};
+  world.run(300, 0.01);
+
+  constexpr double secondOrderTime_s = 1e-6;
+  EXPECT_NEAR(radialFallTime_s(r0, probe.body.pos_planet.norm()), 300, secondOrderTime_s);
+  EXPECT_EQ(probe.body.pos_planet.y(), 0);
+  EXPECT_EQ(probe.body.pos_planet.z(), 0);
+  const double energy =
+      0.5 * probe.body.vel_planet.squaredNorm() - earthGM_m3_s2 / probe.body.pos_planet.norm();
+  EXPECT_TRUE(test::relativelyNear(energy, -earthGM_m3_s2 / r0, 1e-12));
+  EXPECT_EQ(probe.altitude_m, sim::flight::altitudeOf(probe.body.pos_planet));
+  EXPECT_TRUE(world.events.empty());
+}
+
+TEST(WorldStep, ReadoutsFollowTheStateWithoutStepping) {
+  test::TestWorld world;
+  sim::Vessel& probe = world.add("probe");
+  probe.body.pos_planet = {0, 0, -(earthRadius_m + 10000)};
+  probe.body.vel_planet = {300, 0, 0};
+  sim::refreshFlightReadouts(probe);
+  EXPECT_NEAR(probe.altitude_m, 10000, 1e-8);
+  const double temperature_K = sim::flight::standardAtmosphere(10000).temperature_K;
+  EXPECT_DOUBLE_EQ(probe.mach, 300 / std::sqrt(1.4 * 286.91 * temperature_K));
+  EXPECT_EQ(world.simulation.time_s, 0);
+}
+
+// ---- Resting on the ground ----
+
+// Vessel y along the local vertical (planet +x); three touchdown points in a ring of 1 m,
+// 0.5 m below the centre of gravity.
+sim::Vessel& standingVessel(test::TestWorld& world, double emptyMass_kg) {
+  sim::Vessel& v = world.add("lander");
+  v.caps.emptyMass_kg = emptyMass_kg;
+  sim::TouchdownPoints td;
+  td.points = {VECTOR3{0, -0.5, 1}, VECTOR3{-0.866025, -0.5, -0.5}, VECTOR3{0.866025, -0.5, -0.5}};
+  td.stiffness_N_per_m = 20 * emptyMass_kg;
+  td.damping_N_s_per_m = 0.1 * td.stiffness_N_per_m;
+  td.muLng = 0.1;
+  td.muLat = 0.5;
+  v.touchdown = td;
+  Eigen::Matrix3d axes;
+  axes << Vector3d(0, 0, 1), Vector3d(1, 0, 0), Vector3d(0, 1, 0);
+  v.body.att = Eigen::Quaterniond(axes);
+  v.body.pos_planet = test::above(0.5);  // the points just touch
+  return v;
+}
+
+TEST(WorldStep, VesselSagsByWeightOverStiffnessAndIsLandedAfterFiveSecondsAtRest) {
+  test::TestWorld world;
+  constexpr double mass_kg = 2000;
+  sim::Vessel& lander = standingVessel(world, mass_kg);
+  world.run(12, 0.01);
+
+  ASSERT_EQ(world.named("touchdown").size(), 1u);
+  EXPECT_EQ(world.named("touchdown")[0].t, 0.01);
+  const auto landed = world.named("landed");
+  ASSERT_EQ(landed.size(), 1u);
+  constexpr double settling_s = 2;  // the sag swings out within about 1 s
+  EXPECT_GE(landed[0].t, sim::landingRestTime_s);
+  EXPECT_LE(landed[0].t, sim::landingRestTime_s + settling_s);
+  EXPECT_EQ(lander.status, sim::FlightStatus::Landed);
+  EXPECT_EQ(lander.body.vel_planet, Vector3d::Zero());
+
+  const double g = earthGM_m3_s2 / (earthRadius_m * earthRadius_m);
+  const double sag_m = mass_kg * g / (3 * lander.touchdown->stiffness_N_per_m);
+  constexpr double swingLeft_m = 1e-6;  // five seconds of damping leave 1e-7 of the swing
+  EXPECT_NEAR(0.5 - lander.altitude_m, sag_m, swingLeft_m);
+
+  // Landed vessels stay put.
+  const Vector3d resting = lander.body.pos_planet;
+  world.run(1, 0.01);
+  EXPECT_EQ(lander.body.pos_planet, resting);
+}
+
+TEST(WorldStep, AThrustingVesselIsNeverLanded) {
+  test::TestWorld world;
+  sim::Vessel& lander = standingVessel(world, 2000);
+  lander.thrusters.push_back(std::make_unique<sim::Thruster>());
+  sim::Thruster& idle = *lander.thrusters.back();
+  idle.owner = &lander;
+  idle.dir = {0, 0, 1};
+  idle.maxThrust_N = 1;
+  idle.level = 0.5;
+  world.run(12, 0.01);
+  EXPECT_TRUE(world.named("landed").empty());
+  EXPECT_EQ(lander.status, sim::FlightStatus::Flying);
+}
+
+// ---- Propellant ----
+
+TEST(WorldStep, BurnToEmptyGainsTheRocketEquationsSpeedThenShutsDown) {
+  test::TestWorld world;
+  sim::Vessel& rocket = world.add("rocket");
+  rocket.body.pos_planet = {1e12, 0, 0};  // far from anything: no gravity to speak of, no air
+  rocket.tanks.push_back(std::make_unique<sim::Propellant>());
+  sim::Propellant& tank = *rocket.tanks.back();
+  tank.owner = &rocket;
+  tank.maxMass_kg = tank.mass_kg = 500;
+  rocket.thrusters.push_back(std::make_unique<sim::Thruster>());
+  sim::Thruster& engine = *rocket.thrusters.back();
+  engine.owner = &rocket;
+  engine.dir = {0, 0, 1};
+  engine.maxThrust_N = 20000;
+  engine.tank = &tank;
+  engine.isp0 = 3000;
+  engine.level = 1;
+  world.run(80, 0.01);  // the tank lasts 75 s
+
+  const double dv = 3000 * std::log(1500.0 / 1000);
+  constexpr double secondOrder = 1e-7;  // (dt / burn time)^2 and the step that empties it
+  EXPECT_TRUE(test::relativelyNear(rocket.body.vel_planet.z(), dv, secondOrder));
+  EXPECT_EQ(tank.mass_kg, 0);
+  EXPECT_EQ(engine.level, 0);
+  const auto empty = world.named("propellant_empty");
+  ASSERT_EQ(empty.size(), 1u);
+  constexpr double emptyingStep_s = 0.011;  // rounding may leave a trace for one more step
+  EXPECT_NEAR(empty[0].t, 75, emptyingStep_s);
+  EXPECT_EQ(empty[0].index, 0);
+  const auto levels = world.named("thruster_level");
+  ASSERT_EQ(levels.size(), 1u);
+  EXPECT_EQ(levels[0].t, empty[0].t);
+  EXPECT_EQ(levels[0].value, 0);
+
+  // A level set again on the empty tank gives nothing and drops at once.
+  engine.level = 1;
+  const Vector3d coasting = rocket.body.vel_planet;
+  world.step(0.01);
+  EXPECT_TRUE(test::near(rocket.body.vel_planet, coasting, 1e-9));
+  EXPECT_EQ(engine.level, 0);
+}
+
+}  // namespace
