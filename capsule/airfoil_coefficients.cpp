@@ -1,5 +1,8 @@
 #include "capsule/airfoil_coefficients.h"
 
+#include <cmath>
+#include <limits>
+
 #include "module/module_frame.h"
 
 namespace capsule {
@@ -8,7 +11,7 @@ namespace {
 constexpr int breakpointCount = 11;
 constexpr int segmentCount = breakpointCount - 1;
 
-// Angle of attack at each breakpoint, degrees, with the coefficients there.
+// Angle of attack at each breakpoint, degrees, and the coefficients there.
 constexpr double breakpoint_deg[breakpointCount] = {-180, -160, -150, -120, -90, 0,
                                                     90,   120,  150,  160,  180};
 constexpr double liftTable[breakpointCount] = {0, -0.21, -0.3, -0.15, 0, 0, 0, 0.15, 0.3, 0.21, 0};
@@ -17,9 +20,19 @@ constexpr double momentTable[breakpointCount] = {0,      0.004,  0.006,  0.012, 
 constexpr double dragTable[breakpointCount] = {1.6,  1.4, 1.0, 0.6, 0.75, 0,
                                                0.75, 0.6, 1.0, 1.4, 1.6};
 
-// One segment of the table: from its left breakpoint, each coefficient is
-// (aoa - start_rad) * slope + value at the start.
-struct Segment {
+// Every breakpoint lies on a 10-degree grid, so the segment of an angle is found by one
+// multiplication into a cell of that grid instead of a search.
+constexpr double cell_deg = 10;
+constexpr int cellCount = 36;
+// The cell scale is shortened by this fraction so that the value of each breakpoint lands in
+// the cell on its left, whatever the rounding; an angle above a breakpoint that still lands
+// there (at most 1e-11 rad above) is moved on by one comparison with the segment's end.
+constexpr double cellScaleShortening = 1e-12;
+
+// The straight line of one segment, copied into each cell the segment covers: every
+// coefficient is (aoa - start_rad) * slope + value at the start.
+struct alignas(64) Cell {
+  double end_rad;  // the segment's right breakpoint; +inf for the last segment
   double start_rad;
   double liftSlope, lift;
   double momentSlope, moment;
@@ -27,51 +40,79 @@ struct Segment {
 };
 
 struct CoefficientTable {
-  // The right-hand breakpoints of segments 0 to 8: segment i ends at innerEnd_rad[i].
-  double innerEnd_rad[segmentCount - 1];
-  Segment segments[segmentCount];
+  double firstBreakpoint_rad;
+  double lastBreakpoint_rad;
+  double cellsPerRad;
+  Cell cells[cellCount];
+
+  // The cell an angle within the table lands in, before the comparison with the segment end.
+  constexpr int cellIndex(double aoa) const {
+    return static_cast<int>((aoa - firstBreakpoint_rad) * cellsPerRad);
+  }
 };
 
-double slope(const double* values, const double* breakpoint_rad, int i) {
+constexpr double slope(const double* values, const double* breakpoint_rad, int i) {
   return (values[i + 1] - values[i]) / (breakpoint_rad[i + 1] - breakpoint_rad[i]);
 }
 
-CoefficientTable buildTable() {
-  double breakpoint_rad[breakpointCount];
+constexpr CoefficientTable buildTable() {
+  double breakpoint_rad[breakpointCount] = {};
   for (int j = 0; j < breakpointCount; ++j)
     breakpoint_rad[j] = breakpoint_deg[j] * module::radPerDegree;
   CoefficientTable table{};
-  for (int i = 0; i < segmentCount; ++i) {
-    table.segments[i] = Segment{breakpoint_rad[i], slope(liftTable, breakpoint_rad, i),
-                                liftTable[i],      slope(momentTable, breakpoint_rad, i),
-                                momentTable[i],    slope(dragTable, breakpoint_rad, i),
-                                dragTable[i]};
-    if (i + 1 < segmentCount) table.innerEnd_rad[i] = breakpoint_rad[i + 1];
+  table.firstBreakpoint_rad = breakpoint_rad[0];
+  table.lastBreakpoint_rad = breakpoint_rad[breakpointCount - 1];
+  table.cellsPerRad = (1 - cellScaleShortening) / (cell_deg * module::radPerDegree);
+  int i = 0;
+  for (int c = 0; c < cellCount; ++c) {
+    const double middle_deg = breakpoint_deg[0] + (c + 0.5) * cell_deg;
+    while (breakpoint_deg[i + 1] < middle_deg) ++i;
+    table.cells[c] = Cell{
+        i + 1 == segmentCount ? std::numeric_limits<double>::infinity() : breakpoint_rad[i + 1],
+        breakpoint_rad[i],
+        slope(liftTable, breakpoint_rad, i),
+        liftTable[i],
+        slope(momentTable, breakpoint_rad, i),
+        momentTable[i],
+        slope(dragTable, breakpoint_rad, i),
+        dragTable[i]};
   }
   return table;
 }
 
-// Built by the first call from any thread; the language makes concurrent first calls wait for
-// that one build.
-const CoefficientTable& coefficientTable() {
-  static const CoefficientTable table = buildTable();
-  return table;
+// Built by the compiler: a constant, so there is no first-call initialisation that two
+// threads could race, and every call only reads it.
+constexpr CoefficientTable table = buildTable();
+
+// Each breakpoint's own value lands in the last cell of the segment on its left, and the ends
+// of the table stay within the cells; with the scan in cellOf this gives the left-segment rule.
+constexpr bool breakpointsLandLeft() {
+  for (int j = 0; j < breakpointCount; ++j) {
+    const double at = breakpoint_deg[j] * module::radPerDegree;
+    const int expected = j == 0 ? 0 : static_cast<int>((breakpoint_deg[j] + 180) / cell_deg) - 1;
+    if (table.cellIndex(at) != expected) return false;
+  }
+  return true;
+}
+static_assert(breakpointsLandLeft());
+
+// Beyond either end of the table, or NaN: the outermost segment on that side; NaN takes the
+// last segment.
+const Cell& outerCellOf(double aoa) {
+  return aoa < 0 ? table.cells[0] : table.cells[cellCount - 1];
 }
 
-// The smallest i whose segment ends at or beyond aoa; 9 when none does, or when aoa is NaN.
-// Counts the inner breakpoints that aoa is not at or below, without a branch.
-int segmentOf(const CoefficientTable& table, double aoa) {
-  int segment = 0;
-  for (double end_rad : table.innerEnd_rad) segment += !(aoa <= end_rad);
-  return segment;
+const Cell& cellOf(double aoa) {
+  if (!(std::fabs(aoa) <= table.lastBreakpoint_rad)) return outerCellOf(aoa);
+  const Cell* cell = &table.cells[table.cellIndex(aoa)];
+  return aoa > cell->end_rad ? cell[1] : cell[0];
 }
 
 }  // namespace
 
 void airfoilCoefficients(double aoa, double /*mach*/, double /*reynolds*/, double* lift,
                          double* moment, double* drag) {
-  const CoefficientTable& table = coefficientTable();
-  const Segment& s = table.segments[segmentOf(table, aoa)];
+  const Cell& s = cellOf(aoa);
   const double offset_rad = aoa - s.start_rad;
   *lift = offset_rad * s.liftSlope + s.lift;
   *moment = offset_rad * s.momentSlope + s.moment;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "module/module_frame.h"
 
@@ -102,19 +103,36 @@ Coefficients literalEvaluation(double aoa) {
   return {line(lift), line(moment), line(drag)};
 }
 
-// At a breakpoint the two neighbouring segments agree only to rounding (at -160 degrees the
-// lift differs in the last bit), so bit-for-bit agreement here pins the segment choice.
-TEST(AirfoilCoefficients, AgreeBitForBitWithTheLiteralReadingAtEveryBreakpoint) {
+// Angles at which a segment choice shows: each breakpoint, its neighbouring doubles, and angles
+// at distances from 1e-16 to 1e-9 rad on either side (an angle up to 6e-12 rad above a
+// breakpoint may first land in the grid cell on its left); then an even sweep past both ends.
+std::vector<double> probeAngles() {
+  std::vector<double> angles;
   for (double deg : {-180, -160, -150, -120, -90, 0, 90, 120, 150, 160, 180}) {
     const double at = deg * r;
-    for (double aoa : {std::nextafter(at, -4.0), at, std::nextafter(at, 4.0)}) {
-      const Coefficients got = evaluate(aoa);
-      const Coefficients want = literalEvaluation(aoa);
-      EXPECT_EQ(got.lift, want.lift) << deg << " deg, aoa " << aoa;
-      EXPECT_EQ(got.moment, want.moment) << deg << " deg, aoa " << aoa;
-      EXPECT_EQ(got.drag, want.drag) << deg << " deg, aoa " << aoa;
-    }
+    angles.insert(angles.end(), {std::nextafter(at, -4.0), at, std::nextafter(at, 4.0)});
+    for (double distance = 1e-16; distance < 1e-9; distance *= 1.5)
+      angles.insert(angles.end(), {at - distance, at + distance});
   }
+  constexpr int sweepCount = 20001;
+  for (int n = 0; n < sweepCount; ++n) angles.push_back(-3.6 + 7.2 * n / (sweepCount - 1));
+  return angles;
+}
+
+// At a breakpoint the two neighbouring segments agree only to rounding (at -160 degrees the
+// lift differs in the last bit), so bit-for-bit agreement pins the segment choice there.
+TEST(AirfoilCoefficients, AgreeBitForBitWithTheLiteralReading) {
+  int disagreements = 0;
+  for (double aoa : probeAngles()) {
+    const Coefficients got = evaluate(aoa);
+    const Coefficients want = literalEvaluation(aoa);
+    const bool same = got.lift == want.lift && got.moment == want.moment && got.drag == want.drag;
+    if (!same && ++disagreements <= 10)
+      ADD_FAILURE() << std::hexfloat << "aoa " << aoa << ": got (" << got.lift << ", " << got.moment
+                    << ", " << got.drag << "), want (" << want.lift << ", " << want.moment << ", "
+                    << want.drag << ")";
+  }
+  EXPECT_EQ(disagreements, 0);
 }
 
 }  // namespace
