@@ -13,6 +13,7 @@
 
 #include "sim/runtime/simulation.h"
 #include "sim/scenario/scenario_block.h"
+#include "sim/scenario/vessel_status.h"
 #include "tests/support/addon_paths.h"
 #include "tests/support/vector_match.h"
 
@@ -160,9 +161,9 @@ struct ShellWorld {
 
 // ---------------------------------------------------------------------------------------------
 
-class ShellClassCaps : public ::testing::TestWithParam<ShellRow> {};
+class ShellRows : public ::testing::TestWithParam<ShellRow> {};
 
-TEST_P(ShellClassCaps, DescribesTheShellInOrderAndHangsItOnTheCapsule) {
+TEST_P(ShellRows, DescribesTheShellInOrderAndHangsItOnTheCapsule) {
   ShellWorld world(GetParam());
   EXPECT_TRUE(callsMatch(world.callsOf(world.vessel), GetParam().classCaps));
 
@@ -171,7 +172,7 @@ TEST_P(ShellClassCaps, DescribesTheShellInOrderAndHangsItOnTheCapsule) {
   EXPECT_EQ(ShellWorld::object(world.vessel).attachCapsule, link);
 }
 
-TEST_P(ShellClassCaps, AStepAsksNothingOfTheHost) {
+TEST_P(ShellRows, AStepAsksNothingOfTheHost) {
   ShellWorld world(GetParam());
   world.sim.calls().clear();
   world.sim.dispatch(&world.vessel,
@@ -179,7 +180,17 @@ TEST_P(ShellClassCaps, AStepAsksNothingOfTheHost) {
   EXPECT_TRUE(world.sim.calls().calls().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothShells, ShellClassCaps, ::testing::ValuesIn(shellRows()),
+// The host's own lines, the MESHNAME line among them, reach the host's parser together with
+// the very record the host handed to the shell.
+TEST_P(ShellRows, HandsTheHostItsOwnStatusRecord) {
+  ShellWorld world(GetParam());
+  sim::VesselStatus status;
+  world.load(world.vessel, {"STATUS Landed Earth", "MESHNAME Nerova\\Door", "RPOS 1 2 3"}, &status);
+  EXPECT_EQ(status.status, sim::FlightStatus::Landed);
+  EXPECT_EQ(status.pos_planet, Eigen::Vector3d(1, 2, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothShells, ShellRows, ::testing::ValuesIn(shellRows()),
                          [](const auto& info) { return rowName(info.param); });
 
 // ---------------------------------------------------------------------------------------------
