@@ -313,23 +313,16 @@ TEST_F(CapsuleScenario, TwoCapsulesPlaceTheirMeshesAlike) {
 
 // ---- Saving ----
 
-// The keys of the saved lines, in order, and the value of each key.
-struct SavedBlock {
+// The key of each saved line, in order.
+std::vector<std::string> keysOf(const std::string& text) {
   std::vector<std::string> keys;
-  std::vector<std::string> values;
-
-  static SavedBlock of(const std::string& text) {
-    SavedBlock block;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-      const std::string cleaned = sim::cleanScenarioLine(line);
-      const auto blank = cleaned.find(' ');
-      block.keys.push_back(cleaned.substr(0, blank));
-      block.values.push_back(blank == std::string::npos ? "" : cleaned.substr(blank + 1));
-    }
-    return block;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const std::string cleaned = sim::cleanScenarioLine(line);
+    keys.push_back(cleaned.substr(0, cleaned.find(' ')));
   }
-};
+  return keys;
+}
 
 // Text, integer and real arguments compared exactly, alternative included.
 bool sameScalar(const sim::CallArg& a, const sim::CallArg& b) {
@@ -386,11 +379,11 @@ TEST_F(CapsuleScenario, SavedStateLoadsBackUnchanged) {
         "MAINSHUTE 1", "MSINDEX 5", "PSIMS 3.1", "PHIMS 0.25", "SEPARATED 0x7fffffff"});
   const std::string text = save(original);
 
-  const SavedBlock saved = SavedBlock::of(text);
+  const std::vector<std::string> keys = keysOf(text);
   const std::vector<std::string> hostKeys = {"STATUS", "RPOS", "RVEL", "AROT"};
-  ASSERT_GE(saved.keys.size(), hostKeys.size() + capsuleKeys.size());
-  EXPECT_EQ(std::vector<std::string>(saved.keys.begin(), saved.keys.begin() + 4), hostKeys);
-  EXPECT_EQ(std::vector<std::string>(saved.keys.end() - 18, saved.keys.end()), capsuleKeys);
+  ASSERT_GE(keys.size(), hostKeys.size() + capsuleKeys.size());
+  EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 4), hostKeys);
+  EXPECT_EQ(std::vector<std::string>(keys.end() - 18, keys.end()), capsuleKeys);
 
   std::vector<std::string> savedLines;
   std::istringstream in(text);
