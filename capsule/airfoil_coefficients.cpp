@@ -1,6 +1,7 @@
 #include "capsule/airfoil_coefficients.h"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "module/module_frame.h"
@@ -40,14 +41,14 @@ struct alignas(64) Cell {
 };
 
 struct CoefficientTable {
+  Cell cells[cellCount];  // first: a cell's address is the table's plus 64 bytes per index
   double firstBreakpoint_rad;
   double lastBreakpoint_rad;
   double cellsPerRad;
-  Cell cells[cellCount];
 
   // The cell an angle within the table lands in, before the comparison with the segment end.
-  constexpr int cellIndex(double aoa) const {
-    return static_cast<int>((aoa - firstBreakpoint_rad) * cellsPerRad);
+  constexpr std::ptrdiff_t cellIndex(double aoa) const {
+    return static_cast<std::ptrdiff_t>((aoa - firstBreakpoint_rad) * cellsPerRad);
   }
 };
 
