@@ -12,9 +12,9 @@ namespace capsule {
 // is the straight line between the neighbouring breakpoints; a breakpoint itself belongs to the
 // segment on its left; beyond either end the outermost segment is extended; NaN gives NaN.
 //
-// The breakpoints and slopes are built once, at the first call from any thread (several
-// threads may make that first call together); afterwards the function only reads them, so it
-// is re-entrant and may be called from any number of threads at once.
+// The breakpoints and slopes are computed once, by the compiler, into a constant table: there
+// is no first-call initialisation for two threads to race, and every call only reads the
+// table, so the function is re-entrant and any number of threads may call it at once.
 void airfoilCoefficients(double aoa, double mach, double reynolds, double* lift, double* moment,
                          double* drag);
 
