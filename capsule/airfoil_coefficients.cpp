@@ -86,7 +86,9 @@ constexpr CoefficientTable buildTable() {
 constexpr CoefficientTable table = buildTable();
 
 // Each breakpoint's own value lands in the last cell of the segment on its left, and the ends
-// of the table stay within the cells; with the scan in cellOf this gives the left-segment rule.
+// of the table stay within the cells. As the cell index never falls with the angle, every angle
+// at or below a breakpoint lands left of it, and with the end comparison in cellOf every angle
+// above lands right: a breakpoint belongs to the segment on its left.
 constexpr bool breakpointsLandLeft() {
   for (int j = 0; j < breakpointCount; ++j) {
     const double at = breakpoint_deg[j] * module::radPerDegree;
