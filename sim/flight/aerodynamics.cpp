@@ -7,13 +7,15 @@ namespace sim::flight {
 namespace {
 
 constexpr double airViscosity_Pa_s = 1.7894e-5;  // dynamic viscosity used for Reynolds numbers
+constexpr double inverseViscosity = 1 / airViscosity_Pa_s;
 constexpr double dampingSpeedOffset_m_s = 30;
 
 // Unit lift direction: perpendicular to the airspeed, in the airfoil's plane.
 Eigen::Vector3d liftDirection(LiftPlane plane, const Eigen::Vector3d& v) {
-  const Eigen::Vector3d dir = plane == LiftPlane::Vertical ? Eigen::Vector3d(0, v.z(), -v.y())
-                                                           : Eigen::Vector3d(v.z(), 0, -v.x());
-  return dir.normalized();
+  const double across = plane == LiftPlane::Vertical ? v.y() : v.x();
+  const double scale = 1 / std::sqrt(across * across + v.z() * v.z());
+  return plane == LiftPlane::Vertical ? Eigen::Vector3d(0, v.z() * scale, -v.y() * scale)
+                                      : Eigen::Vector3d(v.z() * scale, 0, -v.x() * scale);
 }
 
 // The axis about which a positive moment coefficient turns the vessel to a larger angle of
@@ -29,7 +31,7 @@ double angleOfAttack(LiftPlane plane, const Eigen::Vector3d& v) {
 }
 
 double reynoldsNumber(const Airflow& flow, double chord_m) {
-  return flow.density_kg_m3 * flow.speed_m_s * chord_m / airViscosity_Pa_s;
+  return flow.density_kg_m3 * flow.speed_m_s * chord_m * inverseViscosity;
 }
 
 void addAirfoilLoads(const AirfoilSpec& airfoil, const Airflow& flow, Wrench& loads) {
@@ -38,7 +40,7 @@ void addAirfoilLoads(const AirfoilSpec& airfoil, const Airflow& flow, Wrench& lo
   airfoil.coefficients(angleOfAttack(airfoil.plane, flow.vel_vessel), flow.mach,
                        reynoldsNumber(flow, airfoil.chord_m), &cl, &cm, &cd);
   const double qS = flow.dynamicPressure_Pa * airfoil.area_m2;
-  const Eigen::Vector3d drag = flow.vel_vessel * (-cd * qS / flow.speed_m_s);
+  const Eigen::Vector3d drag = flow.unit_vessel * (-cd * qS);
   const Eigen::Vector3d lift = liftDirection(airfoil.plane, flow.vel_vessel) * (cl * qS);
   loads.addAt(drag + lift, airfoil.ref_vessel);
   loads.torque_vessel += momentAxis(airfoil.plane) * (cm * qS * airfoil.chord_m);
@@ -48,7 +50,7 @@ void addDragElementLoads(double drag, double factor, const Eigen::Vector3d& ref_
                          const Airflow& flow, Wrench& loads) {
   if (drag == 0 || !liftingBodyLoadsApply(flow)) return;
   const double magnitude_N = drag * factor * flow.dynamicPressure_Pa;
-  loads.addAt(flow.vel_vessel * (-magnitude_N / flow.speed_m_s), ref_vessel);
+  loads.addAt(flow.unit_vessel * -magnitude_N, ref_vessel);
 }
 
 Eigen::Vector3d liftingBodyDamping(const Eigen::Vector3d& rotDrag, double crossSectionY_m2,
@@ -67,7 +69,7 @@ Eigen::Vector3d liftingBodyDamping(const Eigen::Vector3d& rotDrag, double crossS
 
 Eigen::Vector3d bodyDrag(const BodyDragSpec& body, const Airflow& flow) {
   if (flow.speed_m_s == 0) return Eigen::Vector3d::Zero();
-  const Eigen::Vector3d unit = flow.vel_vessel / flow.speed_m_s;
+  const Eigen::Vector3d& unit = flow.unit_vessel;
   const double cwZ = unit.z() >= 0 ? body.cwZPos : body.cwZNeg;
   const Eigen::Vector3d& cs = body.crossSections_m2;
   const double area =

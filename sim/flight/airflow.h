@@ -9,7 +9,8 @@
 namespace sim::flight {
 
 struct Airflow {
-  Eigen::Vector3d vel_vessel = Eigen::Vector3d::Zero();  // vessel relative to the air, m/s
+  Eigen::Vector3d vel_vessel = Eigen::Vector3d::Zero();   // vessel relative to the air, m/s
+  Eigen::Vector3d unit_vessel = Eigen::Vector3d::Zero();  // its direction; zero at rest
   double speed_m_s = 0;
   double density_kg_m3 = 0;
   double dynamicPressure_Pa = 0;  // q = rho v^2 / 2

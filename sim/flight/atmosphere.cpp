@@ -1,5 +1,6 @@
 #include "sim/flight/atmosphere.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -26,6 +27,12 @@ constexpr int layerCount = 7;
 
 double geopotentialOf(double alt_m) {
   return geopotentialRadius_m * alt_m / (geopotentialRadius_m + alt_m);
+}
+
+// How fast geopotential altitude grows with geometric altitude.
+double geopotentialSlope(double alt_m) {
+  const double r = geopotentialRadius_m / (geopotentialRadius_m + alt_m);
+  return r * r;
 }
 
 double temperatureIn(const Layer& layer, double h_m) {
@@ -67,8 +74,8 @@ struct Table {
     topPressure_Pa = pressureIn(layers.back(), top_m);
     // The tail's scale height is the local one at the top, so that pressure and its slope
     // run on without a step.
-    const double r = geopotentialRadius_m / (geopotentialRadius_m + atmosphereTableTop_m);
-    tailScaleHeight_m = airGasConstant_J_kgK * topTemperature_K / (g0_m_s2 * r * r);
+    tailScaleHeight_m = airGasConstant_J_kgK * topTemperature_K /
+                        (g0_m_s2 * geopotentialSlope(atmosphereTableTop_m));
   }
 
   const Layer& layerAt(double h_m) const {
@@ -92,6 +99,34 @@ AtmosphereSample tailSample(double alt_m) {
 }
 
 }  // namespace
+
+AtmosphereSample AtmosphereTrend::near(double altitude_m) const {
+  const double dz = altitude_m - alt_m;
+  AtmosphereSample at;
+  at.temperature_K = air.temperature_K + dTemperature_K_per_m * dz;
+  at.pressure_Pa = std::max(0.0, air.pressure_Pa + dPressure_Pa_per_m * dz);
+  at.density_kg_m3 = std::max(0.0, air.density_kg_m3 + dDensity_kg_m3_per_m * dz);
+  return at;
+}
+
+AtmosphereTrend atmosphereTrend(double alt_m) {
+  AtmosphereTrend trend;
+  trend.alt_m = alt_m;
+  trend.air = standardAtmosphere(alt_m);
+  const AtmosphereSample& air = trend.air;
+  if (alt_m >= atmosphereTableTop_m) {  // isothermal: both fall off with the scale height
+    trend.dPressure_Pa_per_m = -air.pressure_Pa / table.tailScaleHeight_m;
+    trend.dDensity_kg_m3_per_m = -air.density_kg_m3 / table.tailScaleHeight_m;
+    return trend;
+  }
+  const double slope = geopotentialSlope(alt_m);
+  trend.dTemperature_K_per_m = table.layerAt(geopotentialOf(alt_m)).lapse_K_per_m * slope;
+  trend.dPressure_Pa_per_m = -g0_m_s2 * air.density_kg_m3 * slope;  // hydrostatic
+  trend.dDensity_kg_m3_per_m =
+      trend.dPressure_Pa_per_m / (airGasConstant_J_kgK * air.temperature_K) -
+      air.density_kg_m3 * trend.dTemperature_K_per_m / air.temperature_K;
+  return trend;
+}
 
 AtmosphereSample standardAtmosphere(double alt_m) {
   if (alt_m >= atmosphereTableTop_m) return tailSample(alt_m);

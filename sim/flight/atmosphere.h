@@ -13,6 +13,20 @@ struct AtmosphereSample {
 // The air at a geometric altitude (m above the mean radius). Below 0 the lowest layer goes on.
 AtmosphereSample standardAtmosphere(double alt_m);
 
+// The air at an altitude and its rates of change there, to follow it over the short reach of
+// one step: near() is exact at alt_m and off by the square of the distance elsewhere.
+struct AtmosphereTrend {
+  double alt_m = 0;
+  AtmosphereSample air;
+  double dTemperature_K_per_m = 0;
+  double dPressure_Pa_per_m = 0;
+  double dDensity_kg_m3_per_m = 0;
+
+  AtmosphereSample near(double altitude_m) const;
+};
+
+AtmosphereTrend atmosphereTrend(double alt_m);
+
 // The temperature alone, cheaper than the whole sample.
 double atmosphereTemperature_K(double alt_m);
 

@@ -24,21 +24,51 @@ struct StateRate {
 
 // Euler's equations with the torque per unit mass, in the left-handed vessel frame:
 // wx' = (tx/m - (Iy - Iz) wy wz) / Ix, and so on cyclically.
-Eigen::Vector3d angularAcceleration(const Eigen::Vector3d& pmi_m2,
-                                    const Eigen::Vector3d& angvel_vessel,
-                                    const Eigen::Vector3d& torquePerMass);
+inline Eigen::Vector3d angularAcceleration(const Eigen::Vector3d& pmi_m2,
+                                           const Eigen::Vector3d& angvel_vessel,
+                                           const Eigen::Vector3d& torquePerMass) {
+  const Eigen::Vector3d& I = pmi_m2;
+  const Eigen::Vector3d& w = angvel_vessel;
+  return {(torquePerMass.x() - (I.y() - I.z()) * w.y() * w.z()) / I.x(),
+          (torquePerMass.y() - (I.z() - I.x()) * w.z() * w.x()) / I.y(),
+          (torquePerMass.z() - (I.x() - I.y()) * w.x() * w.y()) / I.z()};
+}
 
 // The rate of the attitude quaternion (coefficients x, y, z, w) while the body turns at
 // angvel_vessel. In the left-handed frame a point at r moves with r x omega.
-Eigen::Vector4d attitudeRate(const Eigen::Quaterniond& att, const Eigen::Vector3d& angvel_vessel);
+inline Eigen::Vector4d attitudeRate(const Eigen::Quaterniond& att,
+                                    const Eigen::Vector3d& angvel_vessel) {
+  // The same turn in right-handed terms has the angular velocity -omega, so
+  // q' = q (0, -omega) / 2.
+  const Eigen::Quaterniond spin(0, -angvel_vessel.x(), -angvel_vessel.y(), -angvel_vessel.z());
+  return 0.5 * (att * spin).coeffs();
+}
 
 // The derivative of a body's state under a force (planet frame, through the centre of
 // gravity) and a torque (vessel frame).
-StateRate rigidBodyRate(const BodyState& state, const MassProperties& mass,
-                        const Eigen::Vector3d& force_planet, const Eigen::Vector3d& torque_vessel);
+inline StateRate rigidBodyRate(const BodyState& state, const MassProperties& mass,
+                               const Eigen::Vector3d& force_planet,
+                               const Eigen::Vector3d& torque_vessel) {
+  const double perMass = 1 / mass.mass_kg;
+  StateRate rate;
+  rate.vel_planet = state.vel_planet;
+  rate.accel_planet = force_planet * perMass;
+  rate.attRate = attitudeRate(state.att, state.angvel_vessel);
+  rate.angaccel_vessel =
+      angularAcceleration(mass.pmi_m2, state.angvel_vessel, torque_vessel * perMass);
+  return rate;
+}
 
 // state + dt * rate, with the attitude normalised again.
-BodyState advanced(const BodyState& state, const StateRate& rate, double dt_s);
+inline BodyState advanced(const BodyState& state, const StateRate& rate, double dt_s) {
+  BodyState next;
+  next.pos_planet = state.pos_planet + dt_s * rate.vel_planet;
+  next.vel_planet = state.vel_planet + dt_s * rate.accel_planet;
+  next.att.coeffs() = state.att.coeffs() + dt_s * rate.attRate;
+  next.att.normalize();
+  next.angvel_vessel = state.angvel_vessel + dt_s * rate.angaccel_vessel;
+  return next;
+}
 
 // One fixed step of Heun's method (the explicit trapezoid rule), second order:
 //   k1 = f(y0, 0), y* = y0 + dt k1, k2 = f(y*, dt), y1 = y0 + dt (k1 + k2) / 2.

@@ -73,6 +73,7 @@ flight::ContactSpec contactSpec(const TouchdownPoints& touchdown) {
 // ---- Propellant ----
 
 double flowOf(const Thruster& thruster) {
+  if (thruster.level <= 0) return 0;
   const double efficiency = thruster.tank != nullptr ? thruster.tank->efficiency : 1;
   return flight::propellantFlow_kg_s(thrusterSpec(thruster), thruster.level, efficiency);
 }
@@ -149,8 +150,16 @@ void drainTanks(Simulation& simulation, Vessel& vessel, double dt_s) {
 
 // ---- Forces and the state update ----
 
+bool anyEngineOn(const Vessel& vessel) {
+  for (const auto& thruster : vessel.thrusters)
+    if (thruster->level > 0) return true;
+  return false;
+}
+
 // The derivative of a free vessel's state, for the integrator. Mass and thruster levels are
-// those of the step; the mass falls linearly over it as the tanks drain.
+// those of the step; the mass falls linearly over it as the tanks drain. The air is followed
+// from the step's start by its rates of change, which is as exact as the scheme's second
+// order needs.
 class VesselDynamics {
  public:
   VesselDynamics(const Vessel& vessel, double dt_s)
@@ -159,19 +168,21 @@ class VesselDynamics {
         startMass_kg_(vessel.totalMass_kg()),
         massFlow_kg_s_(massFlow_kg_s(vessel, dt_s)),
         pmi_m2_(toEigen(vessel.caps.effectivePmi())),
-        lifting_(!vessel.airfoils.empty()) {
+        lifting_(!vessel.airfoils.empty()),
+        enginesOn_(anyEngineOn(vessel)),
+        air_(flight::atmosphereTrend(flight::altitudeOf(vessel.body.pos_planet))) {
     if (vessel.touchdown) contact_ = contactSpec(*vessel.touchdown);
   }
 
   flight::StateRate operator()(const flight::BodyState& state, double tau_s) const {
     const flight::MassProperties mass{startMass_kg_ - massFlow_kg_s_ * tau_s, pmi_m2_};
     const double alt_m = flight::altitudeOf(state.pos_planet);
-    const flight::AtmosphereSample air = flight::standardAtmosphere(alt_m);
+    const flight::AtmosphereSample air = air_.near(alt_m);
     const flight::Airflow flow = flight::airflowOf(state.att.conjugate() * state.vel_planet, air);
 
     flight::Wrench loads;
     addAerodynamics(flow, state, mass, loads);
-    addThrust(air.pressure_Pa, loads);
+    if (enginesOn_) addThrust(air.pressure_Pa, loads);
     Eigen::Vector3d force_planet = state.att * loads.force_vessel +
                                    mass.mass_kg * flight::gravityAcceleration(state.pos_planet);
     if (vessel_.touchdown && flight::withinContactRange(alt_m, vessel_.caps.size_m)) {
@@ -217,6 +228,8 @@ class VesselDynamics {
   double massFlow_kg_s_;
   Eigen::Vector3d pmi_m2_;
   bool lifting_;
+  bool enginesOn_;
+  flight::AtmosphereTrend air_;
   flight::ContactSpec contact_;
 };
 
