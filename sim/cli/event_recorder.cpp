@@ -59,6 +59,7 @@ void EventRecorder::record(const Simulation& simulation, const HostEvent& event)
     touchdowns_.emplace(record.vessel, Touchdown{record.t_s, event.value, record.speed_m_s});
   } else if (event.kind == "propellant_empty") {
     line.field("tank", event.index);
+    record.detail = "tank " + std::to_string(event.index);
   }
   record.json = line.line();
   events_.push_back(std::move(record));
@@ -98,22 +99,27 @@ std::string EventRecorder::timeline() const {
 }
 
 std::string flightSummary(const Simulation& simulation, const EventRecorder& recorder) {
-  std::string out = "\nvessel               touchdown   v_vert     speed    from capsule  status\n";
+  std::string out =
+      "\nvessel               touchdown     v_vert      speed   landing point from the capsule's"
+      " (planet frame)       status\n";
   const auto& vessels = simulation.vessels();
-  const Vessel* reference = vessels.empty() ? nullptr : vessels.front().get();
+  if (vessels.empty()) return out;
+  const Eigen::Vector3d capsule_planet = vessels.front()->body.pos_planet;
   for (const auto& vessel : vessels) {
     char name[24];
     std::snprintf(name, sizeof name, "%-20s", vessel->name.c_str());
     out += name;
     const auto found = recorder.touchdowns().find(vessel->name);
     if (found == recorder.touchdowns().end()) {
-      out += "          -         -         -";
+      out += "          -          -          -";
     } else {
       const Touchdown& td = found->second;
       out += format(" %9.2f s %6.2f m/s %6.2f m/s", td.t_s, td.verticalSpeed_m_s, td.speed_m_s);
     }
-    const double distance_m = groundDistance_m(vessel->body.pos_planet, reference->body.pos_planet);
-    out += format(" %11.1f m  ", distance_m);
+    const Eigen::Vector3d offset_planet = vessel->body.pos_planet - capsule_planet;
+    out += format("   x %8.1f  y %8.1f  z %8.1f m", offset_planet.x(), offset_planet.y(),
+                  offset_planet.z());
+    out += format(", %7.1f m away  ", groundDistance_m(vessel->body.pos_planet, capsule_planet));
     out += vessel->status == FlightStatus::Landed ? "landed" : "flying";
     out += "\n";
   }

@@ -47,8 +47,9 @@ class EventRecorder {
   std::map<std::string, Touchdown> touchdowns_;
 };
 
-// Per vessel: touchdown time, vertical and total speed, landing point relative to the first
-// vessel's (the capsule's), and the final status.
+// Per vessel: touchdown time, vertical and total speed at the first ground contact, where it
+// ends up relative to the first vessel of the scenario (the capsule), as a planet-frame offset
+// and a distance along the ground, and whether it is landed.
 std::string flightSummary(const Simulation& simulation, const EventRecorder& recorder);
 
 }  // namespace sim::cli

@@ -65,11 +65,16 @@ KeyPress parseKeyPress(std::string_view text, bool hold) {
 }
 
 KeyFrame keyFrame(const KeyPress& key, double t0_s, double t1_s) {
+  // A frame owns the instants from just before its start to just before its end, so that a
+  // key due at t goes to the frame that starts at t even when the summed clock is a rounding
+  // short of t.
+  const double from_s = t0_s - clockSlack_s;
+  const double to_s = t1_s - clockSlack_s;
   const double end_s = key.start_s + key.duration_s;
   KeyFrame frame;
-  frame.pressed = key.start_s >= t0_s && key.start_s < t1_s;
-  frame.held = key.start_s < t1_s && (end_s >= t0_s);
-  frame.released = end_s >= t0_s && end_s < t1_s;
+  frame.pressed = key.start_s >= from_s && key.start_s < to_s;
+  frame.held = key.start_s < to_s && end_s >= from_s;
+  frame.released = end_s >= from_s && end_s < to_s;
   return frame;
 }
 
