@@ -2,14 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <ostream>
 
 #include "sim/cli/addon_root.h"
-#include "sim/cli/call_json.h"
 #include "sim/cli/event_recorder.h"
+#include "sim/cli/fly_outputs.h"
 #include "sim/cli/key_schedule.h"
-#include "sim/cli/output_file.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/world_step.h"
 #include "sim/scenario/scenario_file.h"
@@ -55,9 +53,22 @@ StopRule parseUntil(const std::string& text, double start_s) {
   return {false, start_s + seconds};
 }
 
+// Landed itself, or riding on a vessel that is: a part never released comes down with its
+// carrier.
+bool isDown(const Vessel& vessel) {
+  constexpr int deepestRiderChain = 16;  // children of children, as far as any assembly goes
+  const Vessel* carrier = &vessel;
+  for (int depth = 0; depth < deepestRiderChain; ++depth) {
+    const Attachment* link = carrier->parentLink();
+    if (link == nullptr) return carrier->status == FlightStatus::Landed;
+    carrier = link->mate->owner;
+  }
+  return false;
+}
+
 bool allLanded(const Simulation& simulation) {
   for (const auto& vessel : simulation.vessels())
-    if (vessel->status != FlightStatus::Landed) return false;
+    if (!isDown(*vessel)) return false;
   return true;
 }
 
@@ -100,21 +111,13 @@ void feedKeys(Simulation& simulation, Vessel& focus, const std::vector<KeyPress>
   });
 }
 
-void writeCalls(const Simulation& simulation, const std::string& target) {
-  std::map<int, std::string> names;
-  for (const auto& vessel : simulation.vessels()) names[vessel->id] = vessel->name;
-  OutputFile file(target);
-  for (const Call& call : const_cast<Simulation&>(simulation).calls().calls()) {
-    const auto found = names.find(call.vessel);
-    file.write(callJsonLine(call, found == names.end() ? "" : found->second));
-  }
-  file.commit();
-}
-
-void writeText(const std::string& target, const std::string& text) {
-  OutputFile file(target);
-  file.write(text);
-  file.commit();
+// Key times are on the simulation clock; one before the scenario's start would never come.
+void refuseKeysBeforeStart(const std::vector<KeyPress>& keys, double start_s) {
+  for (const KeyPress& key : keys)
+    if (key.start_s + clockSlack_s < start_s)
+      throw HostError("key " + key.name + " at " + std::to_string(key.start_s) +
+                      " s comes before the scenario's start at " + std::to_string(start_s) +
+                      " s (key times are simulation time)");
 }
 
 int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
@@ -123,8 +126,10 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   const fs::path root = resolveRoot(options);
   const fs::path scenario = resolveScenario(options, root);
 
+  FlyOutputs outputs({options.save, options.events, options.calls});
+
   Simulation simulation(root / "Modules");
-  simulation.calls().enabled = !options.calls.empty();
+  simulation.calls().enabled = outputs.wantsCalls();
   const ScenarioDocument document = loadScenario(simulation, scenario, root);
   // The timeline starts with the flight: what the load itself assembles is not an event.
   EventRecorder recorder;
@@ -135,17 +140,18 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   refreshFlightReadouts(simulation);
 
   const StopRule stop = parseUntil(options.until, simulation.time_s);
+  refuseKeysBeforeStart(keys, simulation.time_s);
   Vessel* focus = simulation.vessels().empty() ? nullptr : simulation.vessels().front().get();
-  const double tolerance_s = 1e-9 * options.dt_s;
-  while (simulation.time_s + tolerance_s < stop.end_s) {
+  while (simulation.time_s + clockSlack_s < stop.end_s) {
     if (stop.untilLanded && allLanded(simulation)) break;
     if (focus != nullptr) feedKeys(simulation, *focus, keys, options.dt_s, recorder);
     stepWorld(simulation, options.dt_s);
+    outputs.drainCalls(simulation);
   }
+  if (stop.untilLanded && !allLanded(simulation))
+    err << scenario.string() << ": not every vessel landed within " << maxFlight_s << " s\n";
 
-  if (!options.save.empty()) saveScenario(simulation, document, options.save);
-  if (!options.events.empty()) writeText(options.events, recorder.jsonLines());
-  if (!options.calls.empty()) writeCalls(simulation, options.calls);
+  outputs.commit(simulation, document, recorder);
   out << recorder.timeline() << flightSummary(simulation, recorder);
   return 0;
 }
@@ -156,7 +162,7 @@ int runFly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   try {
     return fly(options, out, err);
   } catch (const HostError& error) {
-    err << error.where() << "\n";
+    err << (error.file().empty() ? "nerova-sim fly: " : "") << error.where() << "\n";
     return 2;
   } catch (const std::exception& error) {
     err << "nerova-sim: internal failure: " << error.what() << "\n";
