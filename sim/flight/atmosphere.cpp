@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace sim::flight {
 namespace {
@@ -15,6 +17,9 @@ constexpr double seaLevelPressure_Pa = 101325;
 constexpr double heatCapacityRatio = 1.4;
 constexpr double machGasConstant_J_kgK = 286.91;  // the host's constant for the speed of sound
 constexpr double largestTailExponent = 700;       // beyond: the tail is zero, not subnormal
+// Pressure between grid nodes this far apart is interpolated, off by about 2e-10 of itself:
+// (spacing / scale height)^4 / 384.
+constexpr double gridSpacing_m = 100;
 
 struct Layer {
   double base_m;         // geopotential altitude of the layer's base
@@ -62,6 +67,19 @@ struct Table {
   double topPressure_Pa = 0;
   double tailScaleHeight_m = 0;
 
+  // Each layer's pressure at evenly spaced nodes, with its slope, for cubic Hermite
+  // interpolation in place of the layer's power law.
+  struct Node {
+    double pressure_Pa, slope_Pa_per_m;
+  };
+  struct Grid {
+    std::size_t first = 0;
+    int cells = 0;
+    double spacing_m = 0, perSpacing = 0;
+  };
+  std::array<Grid, layerCount> grids{};
+  std::vector<Node> nodes;
+
   Table() {
     layers[0].baseTemperature_K = seaLevelTemperature_K;
     layers[0].basePressure_Pa = seaLevelPressure_Pa;
@@ -76,12 +94,41 @@ struct Table {
     // run on without a step.
     tailScaleHeight_m = airGasConstant_J_kgK * topTemperature_K /
                         (g0_m_s2 * geopotentialSlope(atmosphereTableTop_m));
+    for (int i = 0; i < layerCount; ++i)
+      buildGrid(i, i + 1 < layerCount ? layers[i + 1].base_m : top_m);
   }
 
-  const Layer& layerAt(double h_m) const {
+  void buildGrid(int i, double top_m) {
+    const Layer& layer = layers[i];
+    Grid& grid = grids[i];
+    grid.first = nodes.size();
+    grid.cells = static_cast<int>(std::ceil((top_m - layer.base_m) / gridSpacing_m));
+    grid.spacing_m = (top_m - layer.base_m) / grid.cells;
+    grid.perSpacing = 1 / grid.spacing_m;
+    for (int j = 0; j <= grid.cells; ++j) {
+      const double h_m = j == grid.cells ? top_m : layer.base_m + j * grid.spacing_m;
+      const double p = pressureIn(layer, h_m);
+      nodes.push_back({p, -g0_m_s2 * p / (airGasConstant_J_kgK * temperatureIn(layer, h_m))});
+    }
+  }
+
+  int layerIndexAt(double h_m) const {
     int i = 0;
     while (i + 1 < layerCount && h_m >= layers[i + 1].base_m) ++i;
-    return layers[i];
+    return i;
+  }
+
+  double pressureAt(int i, double h_m) const {
+    const Grid& grid = grids[i];
+    const double u = (h_m - layers[i].base_m) * grid.perSpacing;
+    if (u < 0) return pressureIn(layers[i], h_m);  // below sea level
+    const int cell = std::min(static_cast<int>(u), grid.cells - 1);
+    const double t = u - cell;
+    const Node& a = nodes[grid.first + static_cast<std::size_t>(cell)];
+    const Node& b = nodes[grid.first + static_cast<std::size_t>(cell) + 1];
+    const double s = 1 - t;
+    return (1 + 2 * t) * s * s * a.pressure_Pa + t * s * s * grid.spacing_m * a.slope_Pa_per_m +
+           t * t * (3 - 2 * t) * b.pressure_Pa - t * t * s * grid.spacing_m * b.slope_Pa_per_m;
   }
 };
 
@@ -120,7 +167,8 @@ AtmosphereTrend atmosphereTrend(double alt_m) {
     return trend;
   }
   const double slope = geopotentialSlope(alt_m);
-  trend.dTemperature_K_per_m = table.layerAt(geopotentialOf(alt_m)).lapse_K_per_m * slope;
+  trend.dTemperature_K_per_m =
+      table.layers[table.layerIndexAt(geopotentialOf(alt_m))].lapse_K_per_m * slope;
   trend.dPressure_Pa_per_m = -g0_m_s2 * air.density_kg_m3 * slope;  // hydrostatic
   trend.dDensity_kg_m3_per_m =
       trend.dPressure_Pa_per_m / (airGasConstant_J_kgK * air.temperature_K) -
@@ -131,10 +179,10 @@ AtmosphereTrend atmosphereTrend(double alt_m) {
 AtmosphereSample standardAtmosphere(double alt_m) {
   if (alt_m >= atmosphereTableTop_m) return tailSample(alt_m);
   const double h_m = geopotentialOf(alt_m);
-  const Layer& layer = table.layerAt(h_m);
+  const int i = table.layerIndexAt(h_m);
   AtmosphereSample air;
-  air.temperature_K = temperatureIn(layer, h_m);
-  air.pressure_Pa = pressureIn(layer, h_m);
+  air.temperature_K = temperatureIn(table.layers[i], h_m);
+  air.pressure_Pa = table.pressureAt(i, h_m);
   air.density_kg_m3 = air.pressure_Pa / (airGasConstant_J_kgK * air.temperature_K);
   return air;
 }
@@ -142,7 +190,7 @@ AtmosphereSample standardAtmosphere(double alt_m) {
 double atmosphereTemperature_K(double alt_m) {
   if (alt_m >= atmosphereTableTop_m) return table.topTemperature_K;
   const double h_m = geopotentialOf(alt_m);
-  return temperatureIn(table.layerAt(h_m), h_m);
+  return temperatureIn(table.layers[table.layerIndexAt(h_m)], h_m);
 }
 
 double speedOfSound_m_s(double temperature_K) {

@@ -15,9 +15,11 @@ inline double altitudeOf(const Eigen::Vector3d& pos_planet) {
 }
 
 // Central gravity of the spherical planet at a point of the planet frame, m/s^2.
+inline Eigen::Vector3d gravityAcceleration(const Eigen::Vector3d& pos_planet, double r_m) {
+  return pos_planet * (-earthGM_m3_s2 / (r_m * r_m * r_m));
+}
 inline Eigen::Vector3d gravityAcceleration(const Eigen::Vector3d& pos_planet) {
-  const double r2 = pos_planet.squaredNorm();
-  return pos_planet * (-earthGM_m3_s2 / (r2 * std::sqrt(r2)));
+  return gravityAcceleration(pos_planet, pos_planet.norm());
 }
 
 }  // namespace sim::flight

@@ -24,18 +24,27 @@ Eigen::Vector3d pointVelocity(const BodyState& body, const Eigen::Vector3d& r_ve
   return body.vel_planet + body.att * r_vessel.cross(body.angvel_vessel);
 }
 
-BodyState riderState(const BodyState& parent, const AttachPoint& parentPoint,
-                     const AttachPoint& childPoint) {
+RiderOffset riderOffset(const AttachPoint& parentPoint, const AttachPoint& childPoint) {
   const Eigen::Matrix3d target = pointFrame(-parentPoint.dir, parentPoint.rot);
   const Eigen::Matrix3d own = pointFrame(childPoint.dir, childPoint.rot);
-  const Eigen::Matrix3d childToParent = target * own.transpose();
+  RiderOffset offset;
+  offset.childToParent = Eigen::Quaterniond(target * own.transpose()).normalized();
+  offset.pos_parent = parentPoint.pos - offset.childToParent * childPoint.pos;
+  return offset;
+}
+
+BodyState riderState(const BodyState& parent, const RiderOffset& offset) {
   BodyState child;
-  child.att = Eigen::Quaterniond(parent.att.toRotationMatrix() * childToParent).normalized();
-  child.pos_planet = parent.pos_planet + parent.att * parentPoint.pos - child.att * childPoint.pos;
-  const Eigen::Vector3d r_parent = parent.att.conjugate() * (child.pos_planet - parent.pos_planet);
-  child.vel_planet = pointVelocity(parent, r_parent);
-  child.angvel_vessel = childToParent.transpose() * parent.angvel_vessel;
+  child.att = (parent.att * offset.childToParent).normalized();
+  child.pos_planet = parent.pos_planet + parent.att * offset.pos_parent;
+  child.vel_planet = pointVelocity(parent, offset.pos_parent);
+  child.angvel_vessel = offset.childToParent.conjugate() * parent.angvel_vessel;
   return child;
+}
+
+BodyState riderState(const BodyState& parent, const AttachPoint& parentPoint,
+                     const AttachPoint& childPoint) {
+  return riderState(parent, riderOffset(parentPoint, childPoint));
 }
 
 void separate(const BodyState& parent, const AttachPoint& parentPoint, double speed_m_s,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Eigen/Core>
+#include <Eigen/Geometry>
 
 #include "sim/flight/body_state.h"
 
@@ -16,9 +17,19 @@ struct AttachPoint {
 // Velocity in the planet frame of the point r_vessel of a body.
 Eigen::Vector3d pointVelocity(const BodyState& body, const Eigen::Vector3d& r_vessel);
 
-// The child's state when its point `childPoint` sits on the parent's `parentPoint`, its
+// Where a rider sits in its parent's frame: it stays there while it is attached.
+struct RiderOffset {
+  Eigen::Quaterniond childToParent = Eigen::Quaterniond::Identity();
+  Eigen::Vector3d pos_parent = Eigen::Vector3d::Zero();  // the child's centre of gravity, m
+};
+
+// The offset that puts the child's point `childPoint` on the parent's `parentPoint`, its
 // direction turned opposite the parent's and its rotation vector parallel to the parent's.
-// The child moves with the parent's velocity at its own centre and the parent's rotation.
+RiderOffset riderOffset(const AttachPoint& parentPoint, const AttachPoint& childPoint);
+
+// The rider's state: it moves with the parent's velocity at its own centre and turns with
+// the parent.
+BodyState riderState(const BodyState& parent, const RiderOffset& offset);
 BodyState riderState(const BodyState& parent, const AttachPoint& parentPoint,
                      const AttachPoint& childPoint);
 

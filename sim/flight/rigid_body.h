@@ -59,13 +59,15 @@ inline StateRate rigidBodyRate(const BodyState& state, const MassProperties& mas
   return rate;
 }
 
-// state + dt * rate, with the attitude normalised again.
+// state + dt * rate, with the attitude brought back to unit length.
 inline BodyState advanced(const BodyState& state, const StateRate& rate, double dt_s) {
   BodyState next;
   next.pos_planet = state.pos_planet + dt_s * rate.vel_planet;
   next.vel_planet = state.vel_planet + dt_s * rate.accel_planet;
   next.att.coeffs() = state.att.coeffs() + dt_s * rate.attRate;
-  next.att.normalize();
+  // Back to unit length by one Newton step for 1 / |q|: a step moves |q| by far less than
+  // the 1e-8 at which the step's own error would reach the last digit.
+  next.att.coeffs() *= 0.5 * (3 - next.att.coeffs().squaredNorm());
   next.angvel_vessel = state.angvel_vessel + dt_s * rate.angaccel_vessel;
   return next;
 }

@@ -19,12 +19,16 @@ void placeRider(Vessel& child) {
   Attachment* link = child.parentLink();
   if (link == nullptr) return;
   const Attachment& point = *link->mate;
-  child.body = flight::riderState(point.owner->body, pointOf(point), pointOf(*link));
+  Vessel::RiderFit& fit = child.riderFit;
+  if (fit.link != link || fit.point != &point)
+    fit = {link, &point, flight::riderOffset(pointOf(point), pointOf(*link))};
+  child.body = flight::riderState(point.owner->body, fit.offset);
 }
 
 void attachChild(Attachment& parentPoint, Vessel& child, Attachment& childLink) {
   parentPoint.child = &child;
   childLink.mate = &parentPoint;
+  child.riderFit = {};
   placeRider(child);
 }
 

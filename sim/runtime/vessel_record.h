@@ -10,6 +10,7 @@
 
 #include "host/vessel.h"
 #include "sim/flight/body_state.h"
+#include "sim/flight/rigid_attachment.h"
 #include "sim/runtime/host_objects.h"
 
 namespace sim {
@@ -68,6 +69,12 @@ class Vessel : public HostObject {
   // Ground bookkeeping of the flight model.
   bool touchedDown = false;  // the first ground contact has been announced
   double restTime_s = 0;     // time spent at rest on the ground with no thrust
+  // Where this vessel sits on its parent, worked out once for the link it hangs by.
+  struct RiderFit {
+    const Attachment* link = nullptr;
+    const Attachment* point = nullptr;
+    flight::RiderOffset offset;
+  } riderFit;
 
   // VESSEL2 callbacks exist only from interface version 1 on.
   VESSEL2* callbacks() const {

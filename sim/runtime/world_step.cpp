@@ -176,15 +176,17 @@ class VesselDynamics {
 
   flight::StateRate operator()(const flight::BodyState& state, double tau_s) const {
     const flight::MassProperties mass{startMass_kg_ - massFlow_kg_s_ * tau_s, pmi_m2_};
-    const double alt_m = flight::altitudeOf(state.pos_planet);
+    const double r_m = state.pos_planet.norm();
+    const double alt_m = r_m - flight::earthRadius_m;
     const flight::AtmosphereSample air = air_.near(alt_m);
     const flight::Airflow flow = flight::airflowOf(state.att.conjugate() * state.vel_planet, air);
 
     flight::Wrench loads;
     addAerodynamics(flow, state, mass, loads);
     if (enginesOn_) addThrust(air.pressure_Pa, loads);
-    Eigen::Vector3d force_planet = state.att * loads.force_vessel +
-                                   mass.mass_kg * flight::gravityAcceleration(state.pos_planet);
+    Eigen::Vector3d force_planet =
+        state.att * loads.force_vessel +
+        mass.mass_kg * flight::gravityAcceleration(state.pos_planet, r_m);
     if (vessel_.touchdown && flight::withinContactRange(alt_m, vessel_.caps.size_m)) {
       const flight::ContactLoads ground = flight::groundContact(contact_, state, mass, dt_s_);
       force_planet += ground.force_planet;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/sim/flight/eigen_match.h"
 
 namespace {
@@ -18,9 +20,10 @@ struct TableRow {
 
 // The 1976 standard atmosphere, by geometric altitude.
 constexpr TableRow standardTable[] = {
-    {0, 288.15, 1.01325e5, 1.2250},
-    {4000, 262.17, 6.1660e4, 8.1935e-1},
-    {10000, 223.25, 2.6500e4, 4.1351e-1},
+    {0, 288.15, 1.01325e5, 1.2250},       {1000, 281.65, 8.9876e4, 1.1117},
+    {4000, 262.17, 6.1660e4, 8.1935e-1},  {10000, 223.25, 2.6500e4, 4.1351e-1},
+    {11000, 216.77, 2.2700e4, 3.6480e-1}, {20000, 216.65, 5.5293e3, 8.8910e-2},
+    {50000, 270.65, 7.9779e1, 1.0269e-3}, {80000, 198.64, 1.0524, 1.8458e-5},
 };
 
 TEST(Atmosphere, MatchesThe1976Tables) {
@@ -53,6 +56,22 @@ TEST(Atmosphere, TailJoinsTheTableAt86KmAndFallsToZero) {
   const auto far = standardAtmosphere(1e7);
   EXPECT_EQ(far.pressure_Pa, 0);
   EXPECT_EQ(far.density_kg_m3, 0);
+}
+
+TEST(Atmosphere, TrendIsExactAtItsAltitudeAndOffByTheSquareOfTheDistance) {
+  // A step's second stage reads the air from the trend; it must stay second order.
+  constexpr double leastOrder = 1.9;
+  for (double alt_m : {500.0, 15e3, 25e3, 40e3, 49e3, 60e3, 80e3, 120e3}) {
+    SCOPED_TRACE(testing::Message() << "at " << alt_m << " m");
+    const auto trend = sim::flight::atmosphereTrend(alt_m);
+    EXPECT_EQ(trend.near(alt_m).density_kg_m3, standardAtmosphere(alt_m).density_kg_m3);
+    const auto error = [&](double dz) {
+      return std::fabs(trend.near(alt_m + dz).density_kg_m3 -
+                       standardAtmosphere(alt_m + dz).density_kg_m3);
+    };
+    EXPECT_GT(test::observedOrder(error(40), error(20)), leastOrder);
+    EXPECT_GT(test::observedOrder(error(-40), error(-20)), leastOrder);
+  }
 }
 
 }  // namespace

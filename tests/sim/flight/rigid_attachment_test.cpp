@@ -50,7 +50,8 @@ TEST(Rider, MovesAndTurnsWithItsParent) {
   const BodyState parent = movingParent();
   const BodyState child = riderState(parent, hatch, doorLink);
   const Vector3d offset_parent = parent.att.conjugate() * (child.pos_planet - parent.pos_planet);
-  EXPECT_TRUE(test::near(child.vel_planet, pointVelocity(parent, offset_parent), 1e-12));
+  // The offset read back from positions of 6.4e6 m carries 1e-9 m, turning at under 1 rad/s.
+  EXPECT_TRUE(test::near(child.vel_planet, pointVelocity(parent, offset_parent), 1e-9));
   EXPECT_TRUE(
       test::near(child.att * child.angvel_vessel, parent.att * parent.angvel_vessel, 1e-12));
 }
