@@ -6,6 +6,7 @@
 
 #include "sim/cli/addon_root.h"
 #include "sim/cli/event_recorder.h"
+#include "sim/cli/flight_watch.h"
 #include "sim/cli/fly_outputs.h"
 #include "sim/cli/key_schedule.h"
 #include "sim/runtime/host_error.h"
@@ -138,6 +139,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   if (options.visual)
     for (const auto& vessel : simulation.vessels()) simulation.createVisual(*vessel);
   refreshFlightReadouts(simulation);
+  FlightWatch watch(options, simulation);
 
   const StopRule stop = parseUntil(options.until, simulation.time_s);
   refuseKeysBeforeStart(keys, simulation.time_s);
@@ -147,11 +149,13 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
     if (focus != nullptr) feedKeys(simulation, *focus, keys, options.dt_s, recorder);
     stepWorld(simulation, options.dt_s);
     outputs.drainCalls(simulation);
+    watch.afterStep(simulation);
   }
   if (stop.untilLanded && !allLanded(simulation))
     err << scenario.string() << ": not every vessel landed within " << maxFlight_s << " s\n";
 
   outputs.commit(simulation, document, recorder);
+  watch.finish(simulation, recorder, scenario, root);
   out << recorder.timeline() << flightSummary(simulation, recorder);
   return 0;
 }

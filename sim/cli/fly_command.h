@@ -18,6 +18,9 @@ struct FlyOptions {
   std::vector<std::string> keys;   // "T:KEY"
   std::vector<std::string> holds;  // "T:KEY:SECONDS"
   bool visual = false;
+  std::string trace;  // CSV, one row per vessel every traceEvery steps
+  long traceEvery = 10;
+  std::string plot;  // SVG chart of altitude and vertical speed
 };
 
 inline constexpr double maxFlight_s = 3600;

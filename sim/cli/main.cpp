@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "sim/cli/fly_command.h"
+#include "sim/cli/inspect_command.h"
 
 namespace {
 
@@ -19,6 +20,19 @@ void addFly(CLI::App& app, sim::cli::FlyOptions& options) {
   fly->add_option("--key", options.keys, "Tap a key at a time: T:KEY (J, O, S, A or a code)");
   fly->add_option("--hold", options.holds, "Hold a key: T:KEY:SECONDS");
   fly->add_flag("--visual", options.visual, "Give every vessel a visual from the start");
+  fly->add_option("--trace", options.trace, "Write the trajectory as CSV, one row per vessel");
+  fly->add_option("--trace-every", options.traceEvery, "Steps between trace rows")
+      ->capture_default_str();
+  fly->add_option("--plot", options.plot, "Draw altitude and vertical speed as an SVG chart");
+}
+
+void addInspect(CLI::App& app, sim::cli::InspectOptions& options) {
+  CLI::App* inspect = app.add_subcommand("inspect", "Show what a vessel class declares");
+  inspect->add_option("class", options.className, "Vessel class (Config/Vessels/<class>.cfg)")
+      ->required();
+  inspect->add_option("--root", options.root, "Add-on tree with Config/ and Modules/");
+  inspect->add_option("--polar", options.polar, "Write each airfoil's polar as CSV");
+  inspect->add_option("--plot", options.plot, "Draw each airfoil's polar as an SVG chart");
 }
 
 }  // namespace
@@ -28,6 +42,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   sim::cli::FlyOptions fly;
   addFly(app, fly);
+  sim::cli::InspectOptions inspect;
+  addInspect(app, inspect);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -35,5 +51,6 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
   if (app.got_subcommand("fly")) return sim::cli::runFly(fly, std::cout, std::cerr);
+  if (app.got_subcommand("inspect")) return sim::cli::runInspect(inspect, std::cout, std::cerr);
   return 2;
 }

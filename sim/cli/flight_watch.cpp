@@ -1,0 +1,42 @@
+#include "sim/cli/flight_watch.h"
+
+#include "sim/runtime/host_error.h"
+
+namespace sim::cli {
+
+FlightWatch::FlightWatch(const FlyOptions& options, const Simulation& simulation) {
+  if (options.traceEvery < 1)
+    throw HostError("bad --trace-every " + std::to_string(options.traceEvery) +
+                    ": want a whole number of steps >= 1");
+  if (!options.trace.empty()) trace_.emplace(options.trace, simulation, options.traceEvery);
+  if (!options.plot.empty()) {
+    plotFile_.emplace(options.plot);
+    chart_.emplace(simulation);
+  }
+  if (trace_) trace_->sample(simulation, step_);
+  if (chart_) chart_->sample(simulation);
+}
+
+void FlightWatch::afterStep(const Simulation& simulation) {
+  ++step_;
+  if (trace_) trace_->sample(simulation, step_);
+  if (chart_) chart_->sample(simulation);
+}
+
+void FlightWatch::finish(const Simulation& simulation, const EventRecorder& events,
+                         const std::filesystem::path& scenario, const std::filesystem::path& root) {
+  if (trace_) trace_->finish(simulation, step_);
+  if (!chart_) return;
+  plotFile_->write(chart_->svg(scenarioTitle(scenario, root), events));
+  plotFile_->commit();
+}
+
+std::string scenarioTitle(const std::filesystem::path& scenario,
+                          const std::filesystem::path& root) {
+  std::error_code error;
+  const auto relative = std::filesystem::relative(scenario, root, error);
+  const bool inside = !error && !relative.empty() && *relative.begin() != "..";
+  return scenario.stem().string() + " (" + (inside ? relative : scenario).generic_string() + ")";
+}
+
+}  // namespace sim::cli

@@ -1,0 +1,296 @@
+#include "sim/cli/inspect_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <ostream>
+
+#include "sim/cli/addon_root.h"
+#include "sim/cli/output_file.h"
+#include "sim/cli/svg_chart.h"
+#include "sim/cli/trace_writer.h"
+#include "sim/runtime/host_error.h"
+#include "sim/runtime/simulation.h"
+#include "sim/scenario/class_config.h"
+
+namespace sim::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double radPerDeg = std::numbers::pi / 180;
+// Coefficients are written to this many decimals: what the function computes to within its
+// rounding (1e-15) is written as the value it approximates, so a table's own values read back
+// exactly at its breakpoints.
+constexpr int polarDecimals = 10;
+
+std::string coefficientText(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", polarDecimals, value);
+  std::string text = buffer;
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text == "-0" ? "0" : text;
+}
+
+fs::path inspectRoot(const InspectOptions& options) {
+  if (!options.root.empty()) {
+    if (!isAddonRoot(options.root))
+      throw HostError("not an add-on tree (no Config/ and Modules/ folders)", options.root);
+    return options.root;
+  }
+  if (auto found = defaultAddonRoot()) return *found;
+  throw HostError("no add-on tree next to the executable; name one with --root");
+}
+
+std::string number(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
+}
+
+std::string vec(const VECTOR3& v) {
+  return "(" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + ")";
+}
+
+void printBody(const Vessel& vessel, std::ostream& out) {
+  const ClassCaps& caps = vessel.caps;
+  out << "size            " << number(caps.size_m) << " m\n"
+      << "empty mass      " << number(caps.emptyMass_kg) << " kg\n"
+      << "total mass      " << number(vessel.totalMass_kg()) << " kg (tanks as created)\n"
+      << "inertia (PMI)   " << vec(caps.effectivePmi()) << " m^2"
+      << (caps.pmi_m2 ? "" : " (host default)") << "\n"
+      << "cross sections  " << vec(caps.crossSections_m2) << " m^2\n"
+      << "drag coeffs     z+ " << number(caps.cwZPos) << ", z- " << number(caps.cwZNeg) << ", x "
+      << number(caps.cwX) << ", y " << number(caps.cwY) << "\n"
+      << "rotation drag   " << vec(caps.rotDrag) << "\n";
+}
+
+void printTouchdown(const Vessel& vessel, std::ostream& out) {
+  if (!vessel.touchdown) {
+    out << "touchdown points: none\n";
+    return;
+  }
+  const TouchdownPoints& td = *vessel.touchdown;
+  out << "touchdown points (stiffness " << number(td.stiffness_N_per_m) << " N/m, damping "
+      << number(td.damping_N_s_per_m) << " N s/m, friction " << number(td.muLng) << " along, "
+      << number(td.muLat) << " across):\n";
+  for (std::size_t i = 0; i < td.points.size(); ++i)
+    out << "  " << i << "  " << vec(td.points[i]) << " m\n";
+}
+
+void printAttachments(const Vessel& vessel, std::ostream& out) {
+  out << "attachments: " << vessel.attachments.size() << "\n";
+  int toParent = 0, toChild = 0;
+  for (const auto& a : vessel.attachments) {
+    const int index = a->toParent ? toParent++ : toChild++;
+    out << "  " << (a->toParent ? "to parent " : "to child  ") << index << "  id \"" << a->id
+        << "\"  pos " << vec(a->pos) << " m  dir " << vec(a->dir) << "  rot " << vec(a->rot)
+        << (a->loose ? "  loose" : "") << "\n";
+  }
+}
+
+void printTanks(const Vessel& vessel, std::ostream& out) {
+  out << "tanks: " << vessel.tanks.size() << "\n";
+  for (std::size_t i = 0; i < vessel.tanks.size(); ++i) {
+    const Propellant& tank = *vessel.tanks[i];
+    out << "  " << i << "  max " << number(tank.maxMass_kg) << " kg, holds " << number(tank.mass_kg)
+        << " kg, efficiency " << number(tank.efficiency) << "\n";
+  }
+}
+
+int tankIndex(const Vessel& vessel, const Propellant* tank) {
+  for (std::size_t i = 0; i < vessel.tanks.size(); ++i)
+    if (vessel.tanks[i].get() == tank) return static_cast<int>(i);
+  return -1;
+}
+
+void printThrusters(const Vessel& vessel, std::ostream& out) {
+  out << "thrusters: " << vessel.thrusters.size() << "\n";
+  for (std::size_t i = 0; i < vessel.thrusters.size(); ++i) {
+    const Thruster& t = *vessel.thrusters[i];
+    const int tank = tankIndex(vessel, t.tank);
+    out << "  " << i << "  pos " << vec(t.pos) << " m  dir " << vec(t.dir) << "  max thrust "
+        << number(t.maxThrust_N) << " N  isp " << number(t.isp0) << " m/s  isp_ref "
+        << number(t.ispRef) << " m/s at " << number(t.pRef_Pa) << " Pa  tank "
+        << (tank < 0 ? std::string("none") : std::to_string(tank)) << "\n";
+  }
+}
+
+void printAerodynamics(const Vessel& vessel, std::ostream& out) {
+  out << "airfoils: " << vessel.airfoils.size() << "\n";
+  for (std::size_t i = 0; i < vessel.airfoils.size(); ++i) {
+    const Airfoil& a = *vessel.airfoils[i];
+    out << "  " << i << "  " << (a.align == LIFT_HORIZONTAL ? "horizontal" : "vertical")
+        << " lift  ref " << vec(a.ref) << " m  chord " << number(a.chord_m) << " m  area "
+        << number(a.area_m2) << " m^2  aspect ratio " << number(a.aspectRatio) << "\n";
+  }
+  out << "drag elements: " << vessel.dragElements.size() << "\n";
+  for (std::size_t i = 0; i < vessel.dragElements.size(); ++i) {
+    const DragElement& d = vessel.dragElements[i];
+    out << "  " << i << "  value now "
+        << (d.drag != nullptr ? number(*d.drag) : std::string("(no address)")) << "  factor "
+        << number(d.factor) << "  ref " << vec(d.ref) << " m\n";
+  }
+}
+
+void writeFile(const std::string& target, const std::string& text) {
+  OutputFile file(target);
+  file.write(text);
+  file.commit();
+}
+
+int inspect(const InspectOptions& options, std::ostream& out) {
+  const fs::path root = inspectRoot(options);
+  const std::string moduleName = moduleOfClass(root / "Config", options.className);
+  Simulation simulation(root / "Modules");
+  Module& module = simulation.module(moduleName);
+  Vessel& vessel = simulation.createVessel(options.className, options.className, module);
+
+  out << "class   " << options.className << "\n"
+      << "module  " << module.name() << " (" << module.file().string() << "), version "
+      << module.version() << "\n";
+  printBody(vessel, out);
+  printTouchdown(vessel, out);
+  printAttachments(vessel, out);
+  printTanks(vessel, out);
+  printThrusters(vessel, out);
+  printAerodynamics(vessel, out);
+
+  if (options.polar.empty() && options.plot.empty()) return 0;
+  std::vector<std::vector<PolarSample>> polars;
+  for (const auto& airfoil : vessel.airfoils)
+    polars.push_back(
+        simulation.dispatch(&vessel, [&] { return samplePolar(airfoil->coefficients); }));
+  if (!options.polar.empty()) writeFile(options.polar, polarCsv(polars));
+  if (!options.plot.empty()) writeFile(options.plot, polarSvg(options.className, polars));
+  return 0;
+}
+
+// ---- The polar chart ----
+
+constexpr double polarWidth_px = 1100;
+constexpr double polarLeft_px = 90;
+constexpr double polarRight_px = 30;
+constexpr double polarTop_px = 86;
+constexpr double polarPanel_px = 210;
+constexpr double polarGap_px = 30;
+
+struct Coefficient {
+  const char* name;
+  const char* title;
+  double PolarSample::*value;
+};
+
+constexpr Coefficient coefficientsDrawn[] = {{"cl", "lift coefficient cl", &PolarSample::cl},
+                                             {"cm", "moment coefficient cm", &PolarSample::cm},
+                                             {"cd", "drag coefficient cd", &PolarSample::cd}};
+
+void drawPolarPanel(svg::Document& doc, const Coefficient& coefficient,
+                    const std::vector<std::vector<PolarSample>>& airfoils, double top,
+                    bool lastPanel) {
+  const double left = polarLeft_px, right = polarWidth_px - polarRight_px;
+  const double bottom = top + polarPanel_px;
+  double lo = 0, hi = 0;
+  for (const auto& samples : airfoils)
+    for (const PolarSample& s : samples) {
+      lo = std::min(lo, s.*coefficient.value);
+      hi = std::max(hi, s.*coefficient.value);
+    }
+  if (hi - lo <= 0) hi = lo + 1;
+  const double pad = 0.08 * (hi - lo);
+  const std::vector<double> ticks = svg::niceTicks(lo - pad, hi + pad, 5);
+  const svg::LinearScale y{std::min(lo - pad, ticks.front()), std::max(hi + pad, ticks.back()),
+                           bottom, top};
+  const svg::LinearScale x{polarFirst_deg, polarLast_deg, left, right};
+  for (const double tick : ticks) {
+    doc.line({left, y(tick)}, {right, y(tick)},
+             tick == 0 ? "stroke:#999;stroke-width:1" : "stroke:#e4e4e4;stroke-width:1");
+    doc.text({left - 7, y(tick) + 4}, svg::label(tick), "font-size:11px;fill:#333", "end");
+  }
+  for (int deg = polarFirst_deg; deg <= polarLast_deg; deg += 30) {
+    doc.line({x(deg), top}, {x(deg), bottom},
+             deg == 0 ? "stroke:#999;stroke-width:1" : "stroke:#e4e4e4;stroke-width:1");
+    if (lastPanel)
+      doc.text({x(deg), bottom + 17}, svg::label(deg), "font-size:11px;fill:#333", "middle");
+  }
+  doc.rect(left, top, right - left, bottom - top, "fill:none;stroke:#555;stroke-width:1");
+  const double mid = (top + bottom) / 2;
+  doc.text({left - 58, mid}, coefficient.title, "font-size:12px;fill:#222", "middle",
+           "transform=\"rotate(-90 " + svg::px(left - 58) + " " + svg::px(mid) + ")\"");
+  for (std::size_t i = 0; i < airfoils.size(); ++i) {
+    std::vector<svg::Point> points;
+    for (const PolarSample& s : airfoils[i])
+      points.push_back({x(s.aoa_deg), y(s.*coefficient.value)});
+    doc.raw("<g class=\"series\" data-airfoil=\"" + std::to_string(i) + "\" data-coefficient=\"" +
+            coefficient.name + "\">\n");
+    doc.polyline(points, "stroke:" + std::string(svg::seriesColour(i)) + ";stroke-width:1.8", 0);
+    doc.raw("</g>\n");
+  }
+}
+
+}  // namespace
+
+std::vector<PolarSample> samplePolar(AirfoilCoeffFunc coefficients) {
+  std::vector<PolarSample> samples;
+  for (int deg = polarFirst_deg; deg <= polarLast_deg; ++deg) {
+    PolarSample sample{static_cast<double>(deg)};
+    coefficients(deg * radPerDeg, polarMach, polarReynolds, &sample.cl, &sample.cm, &sample.cd);
+    samples.push_back(sample);
+  }
+  return samples;
+}
+
+std::string polarCsv(const std::vector<std::vector<PolarSample>>& airfoils) {
+  const bool several = airfoils.size() > 1;
+  std::string text = several ? "airfoil,aoa_deg,cl,cm,cd\n" : "aoa_deg,cl,cm,cd\n";
+  for (std::size_t i = 0; i < airfoils.size(); ++i)
+    for (const PolarSample& s : airfoils[i]) {
+      if (several) text += std::to_string(i) + ",";
+      text += csvNumber(s.aoa_deg) + "," + coefficientText(s.cl) + "," + coefficientText(s.cm) +
+              "," + coefficientText(s.cd) + "\n";
+    }
+  return text;
+}
+
+std::string polarSvg(const std::string& className,
+                     const std::vector<std::vector<PolarSample>>& airfoils) {
+  const double height = polarTop_px + 3 * polarPanel_px + 2 * polarGap_px + 56;
+  svg::Document doc(polarWidth_px, height);
+  doc.text({polarLeft_px, 30}, className + ": airfoil coefficients against the angle of attack",
+           "font-size:18px;font-weight:bold;fill:#111");
+  char conditions[160];
+  std::snprintf(conditions, sizeof conditions,
+                "Sampled every 1\u00b0 from %d\u00b0 to +%d\u00b0 at Mach %.2g, Re %.3g.",
+                polarFirst_deg, polarLast_deg, polarMach, polarReynolds);
+  doc.text({polarLeft_px, 50}, conditions, "font-size:12px;fill:#444");
+  double x = polarLeft_px;
+  for (std::size_t i = 0; i < airfoils.size(); ++i) {
+    const std::string colour(svg::seriesColour(i));
+    doc.line({x, 68}, {x + 24, 68}, "stroke:" + colour + ";stroke-width:2.5");
+    doc.text({x + 30, 72}, "airfoil " + std::to_string(i), "font-size:12px;fill:#222");
+    x += 110;
+  }
+  if (airfoils.empty()) doc.text({polarLeft_px, 72}, "no airfoil", "font-size:12px;fill:#222");
+  for (std::size_t p = 0; p < std::size(coefficientsDrawn); ++p)
+    drawPolarPanel(doc, coefficientsDrawn[p], airfoils,
+                   polarTop_px + static_cast<double>(p) * (polarPanel_px + polarGap_px),
+                   p + 1 == std::size(coefficientsDrawn));
+  doc.text({(polarLeft_px + polarWidth_px - polarRight_px) / 2, height - 14},
+           "angle of attack, degrees", "font-size:12px;fill:#222", "middle");
+  return doc.finish();
+}
+
+int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& err) {
+  try {
+    return inspect(options, out);
+  } catch (const HostError& error) {
+    err << (error.file().empty() ? "nerova-sim inspect: " : "") << error.where() << "\n";
+    return 2;
+  } catch (const std::exception& error) {
+    err << "nerova-sim: internal failure: " << error.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace sim::cli
