@@ -14,9 +14,7 @@ constexpr double airGasConstant_J_kgK = 287.0531;  // R* / M0 of the 1976 tables
 constexpr double geopotentialRadius_m = 6356766;   // r0 of the geopotential altitude
 constexpr double seaLevelTemperature_K = 288.15;
 constexpr double seaLevelPressure_Pa = 101325;
-constexpr double heatCapacityRatio = 1.4;
-constexpr double machGasConstant_J_kgK = 286.91;  // the host's constant for the speed of sound
-constexpr double largestTailExponent = 700;       // beyond: the tail is zero, not subnormal
+constexpr double largestTailExponent = 700;  // beyond: the tail is zero, not subnormal
 // Pressure between grid nodes this far apart is interpolated, off by about 2e-10 of itself:
 // (spacing / scale height)^4 / 384.
 constexpr double gridSpacing_m = 100;
@@ -147,58 +145,42 @@ AtmosphereSample tailSample(double alt_m) {
 
 }  // namespace
 
-AtmosphereSample AtmosphereTrend::near(double altitude_m) const {
-  const double dz = altitude_m - alt_m;
-  AtmosphereSample at;
-  at.temperature_K = air.temperature_K + dTemperature_K_per_m * dz;
-  at.pressure_Pa = std::max(0.0, air.pressure_Pa + dPressure_Pa_per_m * dz);
-  at.density_kg_m3 = std::max(0.0, air.density_kg_m3 + dDensity_kg_m3_per_m * dz);
-  return at;
-}
-
 AtmosphereTrend atmosphereTrend(double alt_m) {
   AtmosphereTrend trend;
   trend.alt_m = alt_m;
-  trend.air = standardAtmosphere(alt_m);
-  const AtmosphereSample& air = trend.air;
   if (alt_m >= atmosphereTableTop_m) {  // isothermal: both fall off with the scale height
-    trend.dPressure_Pa_per_m = -air.pressure_Pa / table.tailScaleHeight_m;
-    trend.dDensity_kg_m3_per_m = -air.density_kg_m3 / table.tailScaleHeight_m;
+    trend.air = tailSample(alt_m);
+    trend.dPressure_Pa_per_m = -trend.air.pressure_Pa / table.tailScaleHeight_m;
+    trend.dDensity_kg_m3_per_m = -trend.air.density_kg_m3 / table.tailScaleHeight_m;
     return trend;
   }
-  const double slope = geopotentialSlope(alt_m);
-  trend.dTemperature_K_per_m =
-      table.layers[table.layerIndexAt(geopotentialOf(alt_m))].lapse_K_per_m * slope;
+  const double shrink = geopotentialRadius_m / (geopotentialRadius_m + alt_m);
+  const double h_m = shrink * alt_m;  // geopotential altitude
+  const double slope = shrink * shrink;
+  const int layer = table.layerIndexAt(h_m);
+  AtmosphereSample& air = trend.air;
+  air.temperature_K = temperatureIn(table.layers[layer], h_m);
+  air.pressure_Pa = table.pressureAt(layer, h_m);
+  const double perRT = 1 / (airGasConstant_J_kgK * air.temperature_K);
+  air.density_kg_m3 = air.pressure_Pa * perRT;
+  trend.dTemperature_K_per_m = table.layers[layer].lapse_K_per_m * slope;
   trend.dPressure_Pa_per_m = -g0_m_s2 * air.density_kg_m3 * slope;  // hydrostatic
+  // rho = p / (R T): d rho = dp / (R T) - rho dT / T
   trend.dDensity_kg_m3_per_m =
-      trend.dPressure_Pa_per_m / (airGasConstant_J_kgK * air.temperature_K) -
-      air.density_kg_m3 * trend.dTemperature_K_per_m / air.temperature_K;
+      (trend.dPressure_Pa_per_m -
+       air.density_kg_m3 * airGasConstant_J_kgK * trend.dTemperature_K_per_m) *
+      perRT;
   return trend;
 }
 
 AtmosphereSample standardAtmosphere(double alt_m) {
-  if (alt_m >= atmosphereTableTop_m) return tailSample(alt_m);
-  const double h_m = geopotentialOf(alt_m);
-  const int i = table.layerIndexAt(h_m);
-  AtmosphereSample air;
-  air.temperature_K = temperatureIn(table.layers[i], h_m);
-  air.pressure_Pa = table.pressureAt(i, h_m);
-  air.density_kg_m3 = air.pressure_Pa / (airGasConstant_J_kgK * air.temperature_K);
-  return air;
+  return atmosphereTrend(alt_m).air;
 }
 
 double atmosphereTemperature_K(double alt_m) {
   if (alt_m >= atmosphereTableTop_m) return table.topTemperature_K;
   const double h_m = geopotentialOf(alt_m);
   return temperatureIn(table.layers[table.layerIndexAt(h_m)], h_m);
-}
-
-double speedOfSound_m_s(double temperature_K) {
-  return std::sqrt(heatCapacityRatio * machGasConstant_J_kgK * temperature_K);
-}
-
-double machNumber(double airspeed_m_s, double temperature_K) {
-  return airspeed_m_s / speedOfSound_m_s(temperature_K);
 }
 
 }  // namespace sim::flight
