@@ -152,6 +152,77 @@ TEST(WorldStep, ReadoutsFollowTheStateWithoutStepping) {
   EXPECT_EQ(world.simulation.time_s, 0);
 }
 
+// ---- Order of the whole frame loop ----
+
+// Smooth coefficients over the whole circle of angles of attack.
+void smoothCoefficients(double aoa, double, double, double* cl, double* cm, double* cd) {
+  *cl = 0.5 * std::sin(2 * aoa);
+  *cm = -0.05 * std::sin(aoa);
+  *cd = 1.2 - 0.4 * std::cos(2 * aoa);
+}
+
+double chuteDrag = 0.3;
+
+// A lifting body with a chute and a burning engine, tumbling as it falls from 5 km.
+void buildGlider(sim::Vessel& v) {
+  v.caps.size_m = 2;
+  v.caps.emptyMass_kg = 1500;
+  v.caps.pmi_m2 = VECTOR3{1.5, 1.2, 0.8};
+  v.caps.rotDrag = {1e-4, 1e-4, 1e-4};  // too weak for the damping cap to bind
+  v.airfoils.push_back(std::make_unique<sim::Airfoil>());
+  sim::Airfoil& wing = *v.airfoils.back();
+  wing.owner = &v;
+  wing.ref = {0, 0.2, 0.3};
+  wing.coefficients = &smoothCoefficients;
+  wing.chord_m = 2;
+  wing.area_m2 = 4;
+  v.dragElements.push_back({&chuteDrag, 2, {0, 0.5, 1}});
+  v.tanks.push_back(std::make_unique<sim::Propellant>());
+  sim::Propellant& tank = *v.tanks.back();
+  tank.owner = &v;
+  tank.maxMass_kg = tank.mass_kg = 400;
+  v.thrusters.push_back(std::make_unique<sim::Thruster>());
+  sim::Thruster& engine = *v.thrusters.back();
+  engine.owner = &v;
+  engine.pos = {0, -0.3, -1};
+  engine.dir = {0, 0.2, 1};
+  engine.maxThrust_N = 15000;
+  engine.tank = &tank;
+  engine.isp0 = 3000;
+  engine.ispRef = 2500;
+  engine.level = 0.4;
+  v.body.pos_planet = test::above(5000);
+  v.body.vel_planet = {-120, 40, 60};
+  v.body.att = Eigen::Quaterniond(Eigen::AngleAxisd(0.5, Vector3d(1, 1, 0).normalized()));
+  v.body.angvel_vessel = {0.2, -0.1, 0.3};
+}
+
+sim::flight::BodyState glideFor(double duration_s, double dt_s) {
+  test::TestWorld world;
+  sim::Vessel& glider = world.add("glider");
+  buildGlider(glider);
+  world.run(duration_s, dt_s);
+  return glider.body;
+}
+
+TEST(WorldStep, WholeFrameLoopIsSecondOrderWhenTheStepIsHalved) {
+  // Air that changes along the path, a tank that drains, lift, drag, moments and Euler's
+  // equations together: each coarse run's distance from a fine one falls fourfold per halving.
+  constexpr double duration_s = 10, leastOrder = 1.8;
+  const sim::flight::BodyState fine = glideFor(duration_s, 0.00125);
+  std::vector<double> errors;
+  for (double dt : {0.04, 0.02, 0.01}) {
+    const sim::flight::BodyState coarse = glideFor(duration_s, dt);
+    errors.push_back((coarse.pos_planet - fine.pos_planet).norm() +
+                     (coarse.vel_planet - fine.vel_planet).norm() +
+                     coarse.att.angularDistance(fine.att));
+  }
+  EXPECT_GT(test::observedOrder(errors[0], errors[1]), leastOrder)
+      << errors[0] << " then " << errors[1];
+  EXPECT_GT(test::observedOrder(errors[1], errors[2]), leastOrder)
+      << errors[1] << " then " << errors[2];
+}
+
 // ---- Resting on the ground ----
 
 // Vessel y along the local vertical (planet +x); three touchdown points in a ring of 1 m,
