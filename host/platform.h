@@ -5,7 +5,12 @@
 #include <cstdint>
 
 #ifdef _WIN32
-#include <windows.h>  // HINSTANCE, DWORD, HDC come from the platform itself
+// The platform's own types, declared exactly as <windows.h> declares them. The header itself is
+// left to the files that call the platform, so that its macros (min, max, near, far...) stay
+// out of everything else.
+typedef struct HINSTANCE__* HINSTANCE;  // also HMODULE
+typedef unsigned long DWORD;
+typedef struct HDC__* HDC;
 #else
 typedef void* HINSTANCE;      // the loader's handle of a loaded module
 typedef std::uint32_t DWORD;  // 32-bit unsigned, as on the simulator's platform

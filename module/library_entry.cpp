@@ -14,6 +14,8 @@ ExitModuleFunc exitHook = nullptr;
 
 #ifdef _WIN32
 
+#include <windows.h>
+
 namespace {
 
 ExitModuleFunc lookUpExit(HINSTANCE self, const char* name) {
