@@ -134,6 +134,14 @@ void printAerodynamics(const Vessel& vessel, std::ostream& out) {
   }
 }
 
+// "airfoil 0: vertical lift, chord 3.5 m, area 3 m^2"
+std::string airfoilName(const Vessel& vessel, std::size_t index) {
+  const Airfoil& a = *vessel.airfoils[index];
+  return "airfoil " + std::to_string(index) + ": " +
+         (a.align == LIFT_HORIZONTAL ? "horizontal" : "vertical") + " lift, chord " +
+         number(a.chord_m) + " m, area " + number(a.area_m2) + " m\u00b2";
+}
+
 void writeFile(const std::string& target, const std::string& text) {
   OutputFile file(target);
   file.write(text);
@@ -163,7 +171,12 @@ int inspect(const InspectOptions& options, std::ostream& out) {
     polars.push_back(
         simulation.dispatch(&vessel, [&] { return samplePolar(airfoil->coefficients); }));
   if (!options.polar.empty()) writeFile(options.polar, polarCsv(polars));
-  if (!options.plot.empty()) writeFile(options.plot, polarSvg(options.className, polars));
+  if (!options.plot.empty()) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < vessel.airfoils.size(); ++i)
+      names.push_back(airfoilName(vessel, i));
+    writeFile(options.plot, polarSvg(options.className, polars, names));
+  }
   return 0;
 }
 
@@ -254,22 +267,25 @@ std::string polarCsv(const std::vector<std::vector<PolarSample>>& airfoils) {
 }
 
 std::string polarSvg(const std::string& className,
-                     const std::vector<std::vector<PolarSample>>& airfoils) {
+                     const std::vector<std::vector<PolarSample>>& airfoils,
+                     const std::vector<std::string>& names) {
   const double height = polarTop_px + 3 * polarPanel_px + 2 * polarGap_px + 56;
   svg::Document doc(polarWidth_px, height);
   doc.text({polarLeft_px, 30}, className + ": airfoil coefficients against the angle of attack",
            "font-size:18px;font-weight:bold;fill:#111");
   char conditions[160];
   std::snprintf(conditions, sizeof conditions,
-                "Sampled every 1\u00b0 from %d\u00b0 to +%d\u00b0 at Mach %.2g, Re %.3g.",
-                polarFirst_deg, polarLast_deg, polarMach, polarReynolds);
-  doc.text({polarLeft_px, 50}, conditions, "font-size:12px;fill:#444");
+                "Sampled every 1\u00b0 from %d\u00b0 to +%d\u00b0 at Mach %.2g, Reynolds number ",
+                polarFirst_deg, polarLast_deg, polarMach);
+  doc.text({polarLeft_px, 50}, conditions + svg::label(polarReynolds) + ".",
+           "font-size:12px;fill:#444");
   double x = polarLeft_px;
   for (std::size_t i = 0; i < airfoils.size(); ++i) {
     const std::string colour(svg::seriesColour(i));
     doc.line({x, 68}, {x + 24, 68}, "stroke:" + colour + ";stroke-width:2.5");
-    doc.text({x + 30, 72}, "airfoil " + std::to_string(i), "font-size:12px;fill:#222");
-    x += 110;
+    const std::string name = i < names.size() ? names[i] : "airfoil " + std::to_string(i);
+    doc.text({x + 30, 72}, name, "font-size:12px;fill:#222");
+    x += 30 + 7.0 * static_cast<double>(name.size()) + 30;
   }
   if (airfoils.empty()) doc.text({polarLeft_px, 72}, "no airfoil", "font-size:12px;fill:#222");
   for (std::size_t p = 0; p < std::size(coefficientsDrawn); ++p)

@@ -38,7 +38,9 @@ std::vector<PolarSample> samplePolar(AirfoilCoeffFunc coefficients);
 // leading "airfoil" column (0, 1, ...).
 std::string polarCsv(const std::vector<std::vector<PolarSample>>& airfoils);
 // cl, cm and cd against the angle of attack, one panel each, one curve per airfoil.
+// `names` label the airfoils in the legend ("airfoil N" where one is missing).
 std::string polarSvg(const std::string& className,
-                     const std::vector<std::vector<PolarSample>>& airfoils);
+                     const std::vector<std::vector<PolarSample>>& airfoils,
+                     const std::vector<std::string>& names = {});
 
 }  // namespace sim::cli
