@@ -60,4 +60,14 @@ TEST(KeyFrame, TapFallsInOneFrameAndHoldSpansItsFrames) {
   EXPECT_TRUE(sim::cli::keyFrame(hold, 1.5, 1.51).released);
 }
 
+// The clock is a sum of steps: after a hundred steps of 0.01 s it may stand a rounding past or
+// short of 1 s. Either way the tap at 1 s belongs to the frame that starts there.
+TEST(KeyFrame, TapGoesToTheFrameStartingAtItsTimeWhateverTheRounding) {
+  const sim::cli::KeyPress tap{1.0, 0, 0x24, "J"};
+  for (const double start_s : {1.0 - 1e-13, 1.0, 1.0 + 1e-13}) {
+    EXPECT_TRUE(sim::cli::keyFrame(tap, start_s, start_s + 0.01).pressed) << start_s;
+    EXPECT_FALSE(sim::cli::keyFrame(tap, start_s - 0.01, start_s).held) << start_s;
+  }
+}
+
 }  // namespace

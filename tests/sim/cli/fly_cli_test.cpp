@@ -1,0 +1,539 @@
+// nerova-sim fly through its command line, as a separate process: the default descent against
+// its committed expectation, save and resume, byte-identical repeats, and refused input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/sim/cli/fly_process.h"
+#include "tests/support/addon_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double step_s = 0.01;  // the command's default step
+
+std::string descentFile() {
+  return (test::addonDir() / "Scenarios/Nerova/Descent.scn").string();
+}
+std::string bundled(const char* name) {
+  return (test::addonDir() / "Scenarios/Nerova" / name).string();
+}
+
+// ---- What a flight wrote ----
+
+struct Event {
+  std::string line;
+  std::string vessel;
+  std::string kind;
+  double t_s = 0;
+  double alt_m = 0;
+  double speed_m_s = 0;
+};
+
+std::vector<Event> eventsOf(const std::string& jsonLines) {
+  std::vector<Event> events;
+  for (const std::string& line : test::linesOf(jsonLines))
+    events.push_back({line, test::jsonValue(line, "vessel"), test::jsonValue(line, "event"),
+                      test::jsonNumberValue(line, "t"), test::jsonNumberValue(line, "alt"),
+                      test::jsonNumberValue(line, "speed")});
+  return events;
+}
+
+const Event* firstEvent(const std::vector<Event>& events, const std::string& vessel,
+                        const std::string& kind) {
+  for (const Event& event : events)
+    if (event.vessel == vessel && event.kind == kind) return &event;
+  return nullptr;
+}
+
+// A vessel's block in a saved scenario: its STATUS word and its RPOS.
+struct SavedVessel {
+  std::string status;
+  double pos_planet[3] = {NAN, NAN, NAN};
+};
+
+std::map<std::string, SavedVessel> savedVessels(const std::string& scenario) {
+  std::map<std::string, SavedVessel> vessels;
+  bool inShips = false;
+  SavedVessel* current = nullptr;
+  for (const std::string& line : test::linesOf(scenario)) {
+    std::istringstream words(line);
+    std::string first;
+    words >> first;
+    if (first == "BEGIN_SHIPS") inShips = true;
+    if (!inShips || first.empty() || first == "BEGIN_SHIPS") continue;
+    if (first == "END") {
+      current = nullptr;
+    } else if (current == nullptr && first.find(':') != std::string::npos) {
+      current = &vessels[first.substr(0, first.find(':'))];
+    } else if (current != nullptr && first == "STATUS") {
+      words >> current->status;
+    } else if (current != nullptr && first == "RPOS") {
+      words >> current->pos_planet[0] >> current->pos_planet[1] >> current->pos_planet[2];
+    }
+  }
+  return vessels;
+}
+
+double distance_m(const SavedVessel& a, const SavedVessel& b) {
+  double sum = 0;
+  for (int i = 0; i < 3; ++i)
+    sum += (a.pos_planet[i] - b.pos_planet[i]) * (a.pos_planet[i] - b.pos_planet[i]);
+  return std::sqrt(sum);
+}
+
+// A flight of the command with every output written into its own folder.
+struct Flight {
+  test::ScratchDir dir;
+  test::ProcessResult run;
+  std::string events, calls, save;
+};
+
+std::unique_ptr<Flight> fly(std::vector<std::string> args, bool withCalls = true) {
+  auto flight = std::make_unique<Flight>();
+  const std::vector<std::string> outputs = {"--events", flight->dir / "events.jsonl", "--save",
+                                            flight->dir / "end.scn"};
+  args.insert(args.end(), outputs.begin(), outputs.end());
+  if (withCalls) args.insert(args.end(), {"--calls", flight->dir / "calls.jsonl"});
+  flight->run = test::runFlyCommand(args);
+  flight->events = test::readFile(flight->dir / "events.jsonl");
+  flight->save = test::readFile(flight->dir / "end.scn");
+  if (withCalls) flight->calls = test::readFile(flight->dir / "calls.jsonl");
+  return flight;
+}
+
+// Differences between a figure and its expectation, one line per field.
+class FieldDiff {
+ public:
+  void check(const std::string& field, double actual, double expected, double tolerance) {
+    if (std::fabs(actual - expected) <= tolerance) return;
+    std::ostringstream line;
+    line.precision(10);
+    line << "  " << field << ": got " << actual << ", want " << expected << " +- " << tolerance
+         << "\n";
+    text_ += line.str();
+  }
+  void note(const std::string& text) { text_ += "  " + text + "\n"; }
+  bool empty() const { return text_.empty(); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// ---- The default descent, flown once for the suite ----
+
+class FlyDescent : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { flight_ = fly({}).release(); }
+  static void TearDownTestSuite() {
+    delete flight_;
+    flight_ = nullptr;
+  }
+  static const Flight& flight() { return *flight_; }
+  static std::vector<Event> events() { return eventsOf(flight_->events); }
+
+ private:
+  static inline Flight* flight_ = nullptr;
+};
+
+TEST_F(FlyDescent, FliesToTheEndWithoutComplaint) {
+  EXPECT_EQ(flight().run.exitCode, 0) << flight().run.err;
+  EXPECT_EQ(flight().run.err, "");
+}
+
+// The capsule's events as its sequencer orders them, each at or within one step's fall below
+// the altitude that triggers it.
+TEST_F(FlyDescent, CapsuleEventsFollowTheSequencerAtTheirAltitudes) {
+  struct Expected {
+    const char* event;
+    const char* key;    // the field that names what the event is about
+    const char* value;  // and its value
+    double trigger_m;   // NAN: no altitude trigger
+  };
+  const Expected expected[] = {
+      {"detach", "attachment", "ShuteDoor", 10000},
+      {"mesh_added", "mesh", "Nerova\\BrakeShute", 10000},
+      {"mesh_removed", "mesh", "Nerova\\BrakeShute", 4000},
+      {"mesh_added", "mesh", "Nerova\\MainShute", 4000},
+      {"detach", "attachment", "ReentryShield", 20},
+      {"mesh_removed", "mesh", "Nerova\\MainShute", 4},
+      {"thruster_level", "thruster", "0", 4},
+      {"thruster_level", "thruster", "1", 4},
+      {"thruster_level", "thruster", "2", 4},
+      {"thruster_level", "thruster", "3", 4},
+      {"touchdown", "event", "touchdown", NAN},
+      {"propellant_empty", "tank", "0", NAN},
+      {"thruster_level", "level", "0", NAN},
+      {"thruster_level", "level", "0", NAN},
+      {"thruster_level", "level", "0", NAN},
+      {"thruster_level", "level", "0", NAN},
+      {"landed", "event", "landed", NAN},
+  };
+  std::vector<Event> capsule;
+  for (const Event& event : events())
+    if (event.vessel == "Nerova") capsule.push_back(event);
+  ASSERT_EQ(capsule.size(), std::size(expected)) << flight().events;
+  for (std::size_t i = 0; i < capsule.size(); ++i) {
+    const Event& got = capsule[i];
+    const Expected& want = expected[i];
+    SCOPED_TRACE(got.line);
+    EXPECT_EQ(got.kind, want.event);
+    EXPECT_EQ(test::jsonValue(got.line, want.key), want.value);
+    if (std::isnan(want.trigger_m)) continue;
+    EXPECT_LE(got.alt_m, want.trigger_m);
+    EXPECT_GT(got.alt_m, want.trigger_m - got.speed_m_s * step_s);
+  }
+  EXPECT_EQ(test::jsonValue(capsule[0].line, "child"), "NerovaDoor");
+  EXPECT_EQ(test::jsonValue(capsule[4].line, "child"), "NerovaShield");
+}
+
+// Touchdown times and speeds against the committed expectation. A step is 0.01 s: the
+// capsule and the shield may move by a few steps and a few cm/s when the flight model's
+// arithmetic is rearranged; the door tumbles for ten minutes, and its touchdown time moves by
+// up to 0.05 s with the rounding of its attitude alone. Landing places: 0.5 m.
+TEST_F(FlyDescent, EveryVesselLandsAsExpected) {
+  const auto saved = savedVessels(flight().save);
+  ASSERT_EQ(saved.count("Nerova"), 1u) << flight().save;
+  const auto all = events();
+  const std::string golden =
+      test::readFile(fs::path(NEROVA_CLI_TEST_DIR) / "golden/default_descent.jsonl");
+  const auto expectations = test::linesOf(golden);
+  ASSERT_EQ(expectations.size(), saved.size()) << "one expectation per vessel";
+  for (const std::string& want : expectations) {
+    const std::string vessel = test::jsonValue(want, "vessel");
+    FieldDiff diff;
+    const Event* touchdown = firstEvent(all, vessel, "touchdown");
+    if (touchdown == nullptr) {
+      diff.note("no touchdown event");
+    } else {
+      const double t_tol = test::jsonNumberValue(want, "t_tolerance_s");
+      const double v_tol = test::jsonNumberValue(want, "speed_tolerance_m_s");
+      diff.check("touchdown_t_s", touchdown->t_s, test::jsonNumberValue(want, "touchdown_t_s"),
+                 t_tol);
+      diff.check("vertical_speed_m_s", test::jsonNumberValue(touchdown->line, "vertical_speed"),
+                 test::jsonNumberValue(want, "vertical_speed_m_s"), v_tol);
+      diff.check("speed_m_s", touchdown->speed_m_s, test::jsonNumberValue(want, "speed_m_s"),
+                 v_tol);
+    }
+    const Event* landed = firstEvent(all, vessel, "landed");
+    if (landed == nullptr) diff.note("no landed event");
+    if (touchdown != nullptr && landed != nullptr && landed->t_s < touchdown->t_s)
+      diff.note("landed before its touchdown");
+    const auto found = saved.find(vessel);
+    if (found == saved.end()) {
+      diff.note("not in the saved scenario");
+    } else {
+      if (found->second.status != "Landed") diff.note("saved as " + found->second.status);
+      diff.check("from_capsule_m", distance_m(found->second, saved.at("Nerova")),
+                 test::jsonNumberValue(want, "from_capsule_m"),
+                 test::jsonNumberValue(want, "place_tolerance_m"));
+    }
+    EXPECT_TRUE(diff.empty()) << vessel << " differs from the expectation:\n" << diff.text();
+  }
+}
+
+TEST_F(FlyDescent, EventLinesCarryTheirFields) {
+  const std::map<std::string, std::vector<const char*>> fieldsOf = {
+      {"detach", {"attachment", "child"}}, {"mesh_added", {"mesh", "slot"}},
+      {"mesh_removed", {"mesh", "slot"}},  {"thruster_level", {"thruster", "level"}},
+      {"touchdown", {"vertical_speed"}},   {"landed", {}},
+      {"propellant_empty", {"tank"}},
+  };
+  for (const Event& event : events()) {
+    SCOPED_TRACE(event.line);
+    for (const char* common : {"t", "vessel", "alt", "speed", "event"})
+      EXPECT_NE(test::jsonValue(event.line, common), "") << common;
+    const auto fields = fieldsOf.find(event.kind);
+    ASSERT_NE(fields, fieldsOf.end()) << "an event of no listed kind";
+    for (const char* field : fields->second)
+      EXPECT_NE(test::jsonValue(event.line, field), "") << field;
+  }
+}
+
+// One timeline line per event, then a summary line per vessel.
+TEST_F(FlyDescent, StdoutShowsTheTimelineAndTheSummary) {
+  const auto lines = test::linesOf(flight().run.out);
+  const auto all = events();
+  const std::size_t eventCount = all.size();
+  ASSERT_GT(lines.size(), eventCount + 4);
+  for (std::size_t i = 0; i < eventCount; ++i) {
+    const Event& event = all[i];
+    EXPECT_NE(lines[i].find(event.vessel + "  " + event.kind), std::string::npos) << lines[i];
+  }
+  for (const char* vessel : {"Nerova ", "NerovaDoor ", "NerovaShield "}) {
+    bool listed = false;
+    for (std::size_t i = eventCount; i < lines.size(); ++i)
+      listed = listed ||
+               (lines[i].rfind(vessel, 0) == 0 && lines[i].find("landed") != std::string::npos);
+    EXPECT_TRUE(listed) << vessel << "has no landed summary line in\n" << flight().run.out;
+  }
+}
+
+TEST_F(FlyDescent, CallsFileWritesArgumentsInTheirJsonForms) {
+  const auto lines = test::linesOf(flight().calls);
+  auto firstCall = [&](const std::string& op) -> std::string {
+    for (const std::string& line : lines)
+      if (test::jsonValue(line, "op") == op) return line;
+    return "";
+  };
+  // A handle is "kind:serial", a text a string, a VECTOR3 an array, a null pointer null.
+  EXPECT_NE(firstCall("CreateAttachment")
+                .find(R"("args":[false,[0,0.4,-0.8],[0,0,-1],[1,0,0],"ReentryShield",false],)"
+                      R"("result":"attachment:0")"),
+            std::string::npos);
+  EXPECT_NE(firstCall("AddMesh").find(R"("args":["mesh:0",null])"), std::string::npos);
+  // A drag field is the value it holds at the call; a function is "function".
+  EXPECT_NE(firstCall("CreateVariableDragElement").find(R"("args":[0.1,14,)"), std::string::npos);
+  EXPECT_NE(firstCall("CreateAirfoil2").find(R"(,"function",)"), std::string::npos);
+  // Numbers read back exactly: the altitude the capsule read when it threw off its door is the
+  // altitude of the detach event, to the last digit.
+  const auto all = events();
+  const Event* detach = firstEvent(all, "Nerova", "detach");
+  ASSERT_NE(detach, nullptr);
+  const std::string detachTime = test::jsonValue(detach->line, "t");
+  std::string altitudeRead;
+  for (const std::string& line : lines)
+    if (test::jsonValue(line, "t") == detachTime && test::jsonValue(line, "op") == "GetAltitude")
+      altitudeRead = test::jsonValue(line, "result");
+  EXPECT_EQ(altitudeRead, test::jsonValue(detach->line, "alt"));
+}
+
+TEST(FlyCalls, MeshgroupTransformIsAnObjectOfItsFields) {
+  const auto flight = fly({"--until", "10", "--visual"});
+  ASSERT_EQ(flight->run.exitCode, 0) << flight->run.err;
+  std::string transform;
+  for (const std::string& line : test::linesOf(flight->calls))
+    if (test::jsonValue(line, "op") == "MeshgroupTransform") transform = line;
+  for (const char* field : {R"("args":["visual:0",{"ref":[)", R"(,"axis":[)", R"(,"angle":)",
+                            R"(,"nmesh":2,"ngrp":-1,"transform":1})"})
+    EXPECT_NE(transform.find(field), std::string::npos) << field << " in " << transform;
+}
+
+// Key times are on the simulation clock, which is a sum of steps: a key due at 1 s goes to
+// the frame that starts at 1 s, not to the one before it.
+TEST(FlyKeys, KeyJThrowsOffTheDoorInTheFrameOfItsTime) {
+  const auto flight = fly({"--until", "1.5", "--key", "1:J"}, false);
+  ASSERT_EQ(flight->run.exitCode, 0) << flight->run.err;
+  const auto all = eventsOf(flight->events);
+  const Event* key = firstEvent(all, "Nerova", "key");
+  const Event* detach = firstEvent(all, "Nerova", "detach");
+  ASSERT_TRUE(key != nullptr && detach != nullptr) << flight->events;
+  EXPECT_NEAR(key->t_s, 1.0, step_s / 2);
+  EXPECT_EQ(detach->t_s, key->t_s);
+  EXPECT_EQ(test::jsonValue(detach->line, "attachment"), "ShuteDoor");
+}
+
+// ---- Save and resume ----
+
+// Where every vessel of `resumed` lands and when it touches down, against the uninterrupted
+// default descent.
+void expectSameLanding(const Flight& reference, const Flight& resumed, double place_m,
+                       double time_s, double speed_m_s) {
+  const auto expected = savedVessels(reference.save);
+  const auto actual = savedVessels(resumed.save);
+  const auto expectedEvents = eventsOf(reference.events);
+  const auto actualEvents = eventsOf(resumed.events);
+  ASSERT_EQ(actual.size(), expected.size()) << resumed.save;
+  for (const auto& [name, want] : expected) {
+    FieldDiff diff;
+    const auto got = actual.find(name);
+    if (got == actual.end()) {
+      diff.note("missing from the save");
+    } else {
+      if (got->second.status != "Landed") diff.note("saved as " + got->second.status);
+      for (int i = 0; i < 3; ++i)
+        diff.check("RPOS " + std::string(1, "xyz"[i]), got->second.pos_planet[i],
+                   want.pos_planet[i], place_m);
+    }
+    const Event* wantTouchdown = firstEvent(expectedEvents, name, "touchdown");
+    const Event* gotTouchdown = firstEvent(actualEvents, name, "touchdown");
+    if (gotTouchdown == nullptr || wantTouchdown == nullptr) {
+      diff.note("no touchdown event");
+    } else {
+      diff.check("touchdown t", gotTouchdown->t_s, wantTouchdown->t_s, time_s);
+      diff.check("touchdown speed", gotTouchdown->speed_m_s, wantTouchdown->speed_m_s, speed_m_s);
+    }
+    EXPECT_TRUE(diff.empty()) << name << " lands elsewhere than in the uninterrupted flight:\n"
+                              << diff.text();
+  }
+}
+
+// The saved state carries positions to 1 mm and velocities to 0.1 mm/s. Under the main chute
+// the descent rate settles to the chute's own, so these round-offs reach the ground as a few
+// millimetres (at most 4 mm seen): allowed 0.01 m per axis and 0.01 m/s at touchdown; the
+// touchdowns keep their step, but the tumbling door's moves by up to 0.05 s with the
+// 0.001-degree rounding of its attitude.
+// A save in any other phase carries more: the capsule's two chute drag values stand at their
+// starting 0.1 until its first post-step callback, so the first step after any load feels
+// both chute drag elements once. Under the main chute the chute's own drag soaks that up
+// within seconds; under the brake chute it leaves some 0.3 m and 0.2 m/s at the ground.
+constexpr double mainChutePlace_m = 0.01;
+constexpr double mainChuteTime_s = 0.05;  // the door; the capsule and the shield keep their step
+constexpr double mainChuteSpeed_m_s = 0.01;
+constexpr double brakeChutePlace_m = 1.0;
+constexpr double brakeChuteTime_s = 0.1;
+constexpr double brakeChuteSpeed_m_s = 0.25;
+
+TEST_F(FlyDescent, ResumedFlightsLandWhereTheUninterruptedOneLands) {
+  ASSERT_EQ(flight().run.exitCode, 0);
+  test::ScratchDir dir;
+  const auto saving = test::runFlyCommand({"--until", "150", "--save", dir / "at150.scn"});
+  ASSERT_EQ(saving.exitCode, 0) << saving.err;
+  struct Case {
+    const char* name;
+    std::string scenario;
+    double place_m, time_s, speed_m_s;
+  };
+  const Case cases[] = {
+      {"saved at 150 s", dir / "at150.scn", mainChutePlace_m, mainChuteTime_s, mainChuteSpeed_m_s},
+      {"bundled MainChute.scn", bundled("MainChute.scn"), mainChutePlace_m, mainChuteTime_s,
+       mainChuteSpeed_m_s},
+      {"bundled BrakeChute.scn", bundled("BrakeChute.scn"), brakeChutePlace_m, brakeChuteTime_s,
+       brakeChuteSpeed_m_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto resumed = fly({c.scenario}, false);
+    ASSERT_EQ(resumed->run.exitCode, 0) << resumed->run.err;
+    expectSameLanding(flight(), *resumed, c.place_m, c.time_s, c.speed_m_s);
+  }
+}
+
+TEST_F(FlyDescent, TwoRunsWriteByteIdenticalFiles) {
+  const auto again = fly({});
+  ASSERT_EQ(again->run.exitCode, 0) << again->run.err;
+  EXPECT_TRUE(again->events == flight().events) << "events differ";
+  EXPECT_TRUE(again->calls == flight().calls) << "calls differ";
+  EXPECT_TRUE(again->save == flight().save) << "saves differ";
+  EXPECT_TRUE(again->run.out == flight().run.out) << "timelines differ";
+}
+
+// "--until 0" loads and writes without a step: the capsule's state lines as they were, and
+// the parts on their attachments (placed there by the host, whatever their own lines said).
+TEST(FlySave, UntilZeroWritesTheScenarioAsLoaded) {
+  const auto flight = fly({"--until", "0"}, false);
+  ASSERT_EQ(flight->run.exitCode, 0) << flight->run.err;
+  EXPECT_EQ(flight->events, "");
+  auto stateLines = [](const std::string& text) {
+    std::vector<std::string> lines;
+    bool capsule = false;
+    for (const std::string& line : test::linesOf(text)) {
+      if (line.find(':') != std::string::npos && line[0] != ' ')
+        capsule = line == "Nerova:NerovaCapsule";
+      for (const char* key : {"  RPOS", "  RVEL", "  AROT", "  PRPLEVEL", "  ATTACHED"})
+        if (line.rfind(key, 0) == 0 && (capsule || line.rfind("  ATTACHED", 0) == 0))
+          lines.push_back(line);
+    }
+    return lines;
+  };
+  EXPECT_EQ(stateLines(flight->save), stateLines(test::readFile(descentFile()))) << flight->save;
+  EXPECT_NE(flight->save.find("\n  SimTime 0\n"), std::string::npos) << flight->save;
+}
+
+// ---- Refused input ----
+
+struct BadInput {
+  const char* name;
+  std::vector<std::string> args;  // "{dir}" stands for the case's folder
+  int exitCode;
+  std::string message;  // a part of stderr, "{dir}" as above
+};
+
+std::string inDir(std::string text, const test::ScratchDir& dir) {
+  const std::string mark = "{dir}";
+  for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+    text.replace(at, mark.size(), dir.path().string());
+  return text;
+}
+
+// Writes the inputs the cases use: the default descent broken in one way each, and an
+// add-on tree whose door configuration names its module with a path.
+void writeInputs(const test::ScratchDir& dir) {
+  const std::string descent = test::readFile(descentFile());
+  const auto doorBlock = descent.find("NerovaDoor:NerovaShuteDoor");
+  test::writeFile(dir / "truncated.scn", descent.substr(0, descent.find("END\n", doorBlock)));
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = descent;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  test::writeFile(dir / "unknown_class.scn", replaced(":NerovaShuteDoor", ":NerovaHatch"));
+  test::writeFile(dir / "class_path.scn", replaced(":NerovaShuteDoor", ":../NerovaShuteDoor"));
+  const fs::path root = dir.path() / "root";
+  fs::create_directories(root / "Config/Vessels");
+  fs::create_directory_symlink(test::modulesDir(), root / "Modules");
+  for (const auto& entry : fs::directory_iterator(test::addonDir() / "Config/Vessels"))
+    fs::copy_file(entry.path(), root / "Config/Vessels" / entry.path().filename());
+  test::writeFile(root / "Config/Vessels/NerovaShuteDoor.cfg",
+                  "ClassName = NerovaShuteDoor\nModule = ../Modules/nerova_shute_door\n");
+}
+
+TEST(FlyBadInput, EachIsRefusedClearlyAndLeavesNoOutputBehind) {
+  const BadInput cases[] = {
+      {"missing scenario", {"{dir}/none.scn"}, 2, "{dir}/none.scn: cannot open scenario file"},
+      {"truncated block",
+       {"{dir}/truncated.scn"},
+       2,
+       "{dir}/truncated.scn:27: block of vessel 'NerovaDoor' has no END"},
+      {"unknown class",
+       {"{dir}/unknown_class.scn"},
+       2,
+       "{dir}/unknown_class.scn:27: vessel 'NerovaDoor': class 'NerovaHatch' has no configuration"},
+      {"class name with a path",
+       {"{dir}/class_path.scn"},
+       2,
+       "{dir}/class_path.scn:27: vessel 'NerovaDoor': class name '../NerovaShuteDoor' is not a "
+       "plain name"},
+      {"module name with a path",
+       {"--root", "{dir}/root", descentFile()},
+       2,
+       "{dir}/root/Config/Vessels/NerovaShuteDoor.cfg:2: module name "
+       "'../Modules/nerova_shute_door' is not a plain name"},
+      {"unknown key name", {"--key", "1:Q"}, 2, "unknown key 'Q'"},
+      {"key before the start",
+       {bundled("MainChute.scn"), "--key", "5:S"},
+       2,
+       "comes before the scenario's start"},
+      {"unwritable save",
+       {"--save", "{dir}/no/such/folder/end.scn"},
+       2,
+       "{dir}/no/such/folder/end.scn: cannot write file"},
+      {"save onto a folder", {"--save", "{dir}"}, 2, "{dir}: cannot write file"},
+      {"two outputs into one file",
+       {"--save", "{dir}/out.events"},
+       2,
+       "--save and --events name the same file"},
+      {"step of zero", {"--dt", "0"}, 2, "bad --dt"},
+      {"until what", {"--until", "soon"}, 2, "bad --until 'soon'"},
+      {"unknown option", {"--fast"}, 2, "--fast"},
+  };
+  for (const BadInput& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir;
+    writeInputs(dir);
+    const auto before = dir.fileNames();
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(inDir(arg, dir));
+    // Every output asked for, where a sound flight would write it.
+    for (const char* option : {"--events", "--calls"})
+      args.insert(args.end(), {option, dir / (std::string("out.") + (option + 2))});
+    if (std::find(args.begin(), args.end(), "--save") == args.end())
+      args.insert(args.end(), {"--save", dir / "out.scn"});
+    const auto run = test::runFlyCommand(args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(inDir(c.message, dir)), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(dir.fileNames(), before) << "a file was left behind";
+  }
+}
+
+}  // namespace
