@@ -1,9 +1,9 @@
 // Cost of one frame of the host's loop, for N free vessels built directly as records: half of
-// them lifting bodies like the capsule (the capsule's coefficient function, two drag
-// elements, four idle engines on a tank, touchdown points), half plain bodies like the shells.
-// Each falls from 9 km; a vessel that has fallen below 1 km is put back up, so that every
-// frame integrates every vessel. Reports frames/s and, for dt = 0.01 s, the time acceleration
-// (simulated seconds per wall second).
+// them (or none, for the plain-body runs) lifting bodies like the capsule (the capsule's
+// coefficient function, two drag elements, four idle engines on a tank, touchdown points), half
+// plain bodies like the shells. Each falls from 9 km; a vessel that has fallen below 1 km is put
+// back up, so that every frame integrates every vessel. Reports frames/s and, for dt = 0.01 s, the
+// time acceleration (simulated seconds per wall second).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -75,14 +75,15 @@ void putUp(sim::Vessel& v, int i) {
   v.body.angvel_vessel = {0.01, 0.02, 0};
 }
 
-void BM_WorldFrame(benchmark::State& state) {
+// Lifting bodies and plain bodies in turn, the first a lifting body, or plain bodies only.
+void runFrames(benchmark::State& state, bool plainOnly) {
   sim::Simulation simulation;
   simulation.calls().enabled = false;
   std::vector<std::unique_ptr<sim::Vessel>> owned;
   std::vector<sim::Vessel*> vessels;
   for (int i = 0; i < state.range(0); ++i) {
     owned.push_back(std::make_unique<sim::Vessel>());
-    i % 2 == 0 ? makeLiftingBody(*owned.back()) : makePlainBody(*owned.back());
+    !plainOnly&& i % 2 == 0 ? makeLiftingBody(*owned.back()) : makePlainBody(*owned.back());
     putUp(*owned.back(), i);
     vessels.push_back(owned.back().get());
   }
@@ -97,7 +98,16 @@ void BM_WorldFrame(benchmark::State& state) {
   state.counters["x real time"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * frameStep_s, benchmark::Counter::kIsRate);
 }
+
+void BM_WorldFrame(benchmark::State& state) {
+  runFrames(state, false);
+}
 BENCHMARK(BM_WorldFrame)->Arg(1)->Arg(3)->Arg(10);
+
+void BM_PlainBodyFrame(benchmark::State& state) {
+  runFrames(state, true);
+}
+BENCHMARK(BM_PlainBodyFrame)->Arg(1)->Arg(3);
 
 }  // namespace
 
