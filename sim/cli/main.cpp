@@ -12,13 +12,15 @@ void addFly(CLI::App& app, sim::cli::FlyOptions& options) {
   fly->add_option("scenario", options.scenario, "Scenario file (default: the bundled descent)");
   fly->add_option("--root", options.root, "Add-on tree with Config/, Modules/ and Scenarios/");
   fly->add_option("--dt", options.dt_s, "Time step, s")->capture_default_str();
-  fly->add_option("--until", options.until, "'landed' (every vessel) or simulated seconds")
+  fly->add_option("--until", options.until,
+                  "'landed' (every vessel, at most 3600 s) or simulated seconds from the start")
       ->capture_default_str();
   fly->add_option("--save", options.save, "Write the whole scenario at the end");
   fly->add_option("--events", options.events, "Write the events as JSON Lines");
   fly->add_option("--calls", options.calls, "Write every module-to-host call as JSON Lines");
-  fly->add_option("--key", options.keys, "Tap a key at a time: T:KEY (J, O, S, A or a code)");
-  fly->add_option("--hold", options.holds, "Hold a key: T:KEY:SECONDS");
+  fly->add_option("--key", options.keys,
+                  "Tap a key at simulation time T: T:KEY (J, O, S, A or a scan code)");
+  fly->add_option("--hold", options.holds, "Hold a key from simulation time T: T:KEY:SECONDS");
   fly->add_flag("--visual", options.visual, "Give every vessel a visual from the start");
   fly->add_option("--trace", options.trace, "Write the trajectory as CSV, one row per vessel");
   fly->add_option("--trace-every", options.traceEvery, "Steps between trace rows")
