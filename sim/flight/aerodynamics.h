@@ -22,7 +22,7 @@ enum class LiftPlane {
 using CoefficientFunction = void (*)(double aoa, double mach, double reynolds, double* cl,
                                      double* cm, double* cd);
 
-struct AirfoilSpec {
+struct AirfoilParams {
   LiftPlane plane = LiftPlane::Vertical;
   Eigen::Vector3d ref_vessel = Eigen::Vector3d::Zero();  // where lift and drag act, m
   CoefficientFunction coefficients = nullptr;
@@ -39,7 +39,7 @@ inline bool liftingBodyLoadsApply(const Airflow& flow) {
 double angleOfAttack(LiftPlane plane, const Eigen::Vector3d& vel_vessel);
 double reynoldsNumber(const Airflow& flow, double chord_m);
 
-void addAirfoilLoads(const AirfoilSpec& airfoil, const Airflow& flow, Wrench& loads);
+void addAirfoilLoads(const AirfoilParams& airfoil, const Airflow& flow, Wrench& loads);
 
 // A variable drag element: drag value x factor x q against the airspeed, at ref_vessel.
 // Skipped while the drag value is 0.
@@ -52,13 +52,13 @@ Eigen::Vector3d liftingBodyDamping(const Eigen::Vector3d& rotDrag, double crossS
                                    const Airflow& flow, const Eigen::Vector3d& angvel_vessel,
                                    const Eigen::Vector3d& pmi_m2, double mass_kg, double dt_s);
 
-struct BodyDragSpec {
+struct BodyDragParams {
   Eigen::Vector3d crossSections_m2 = Eigen::Vector3d::Constant(20);
   double cwZPos = 0.1, cwZNeg = 0.3, cwX = 0.3, cwY = 0.3;
 };
 
 // Drag of a plain body, vessel frame, acting at the centre of gravity.
-Eigen::Vector3d bodyDrag(const BodyDragSpec& body, const Airflow& flow);
+Eigen::Vector3d bodyDrag(const BodyDragParams& body, const Airflow& flow);
 
 // Damping torque of a plain body (to be added): -size m rho rotDrag_i omega_i per axis.
 Eigen::Vector3d bodyDamping(const Eigen::Vector3d& rotDrag, double size_m, double mass_kg,
@@ -96,10 +96,10 @@ inline double reynoldsNumber(const Airflow& flow, double chord_m) {
   return flow.density_kg_m3 * flow.speed_m_s * chord_m * aerodynamics_detail::inverseViscosity;
 }
 
-inline void addAirfoilLoads(const AirfoilSpec& airfoil, const Airflow& flow, Wrench& loads) {
+inline void addAirfoilLoads(const AirfoilParams& airfoil, const Airflow& flow, Wrench& loads) {
   if (airfoil.coefficients == nullptr || !liftingBodyLoadsApply(flow)) return;
   double cl = 0, cm = 0, cd = 0;
-  airfoil.coefficients(angleOfAttack(airfoil.plane, flow.vel_vessel), flow.mach,
+  airfoil.coefficients(angleOfAttack(airfoil.plane, flow.vel_vessel), flow.mach(),
                        reynoldsNumber(flow, airfoil.chord_m), &cl, &cm, &cd);
   const double qS = flow.dynamicPressure_Pa * airfoil.area_m2;
   const Eigen::Vector3d drag = flow.unit_vessel * (-cd * qS);
@@ -132,7 +132,7 @@ inline Eigen::Vector3d liftingBodyDamping(const Eigen::Vector3d& rotDrag, double
   return torque;
 }
 
-inline Eigen::Vector3d bodyDrag(const BodyDragSpec& body, const Airflow& flow) {
+inline Eigen::Vector3d bodyDrag(const BodyDragParams& body, const Airflow& flow) {
   if (flow.speed_m_s == 0) return Eigen::Vector3d::Zero();
   const Eigen::Vector3d& unit = flow.unit_vessel;
   const double cwZ = unit.z() >= 0 ? body.cwZPos : body.cwZNeg;

@@ -14,7 +14,9 @@ struct Airflow {
   double speed_m_s = 0;
   double density_kg_m3 = 0;
   double dynamicPressure_Pa = 0;  // q = rho v^2 / 2
-  double mach = 0;
+  double temperature_K = 0;
+
+  double mach() const { return machNumber(speed_m_s, temperature_K); }
 };
 
 inline Airflow airflowOf(const Eigen::Vector3d& vel_vessel, const AtmosphereSample& air) {
@@ -24,7 +26,7 @@ inline Airflow airflowOf(const Eigen::Vector3d& vel_vessel, const AtmosphereSamp
   if (flow.speed_m_s > 0) flow.unit_vessel = vel_vessel * (1 / flow.speed_m_s);
   flow.density_kg_m3 = air.density_kg_m3;
   flow.dynamicPressure_Pa = 0.5 * air.density_kg_m3 * flow.speed_m_s * flow.speed_m_s;
-  flow.mach = machNumber(flow.speed_m_s, air.temperature_K);
+  flow.temperature_K = air.temperature_K;
   return flow;
 }
 

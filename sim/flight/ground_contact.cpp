@@ -26,7 +26,7 @@ struct GroundAxes {
   Eigen::Vector3d along, across;
 };
 
-GroundAxes groundAxes(const ContactSpec& contact, const BodyState& body,
+GroundAxes groundAxes(const ContactParams& contact, const BodyState& body,
                       const Eigen::Vector3d& normal) {
   const auto& p = contact.points_vessel;
   const Eigen::Vector3d axis = body.att * (p[0] - 0.5 * (p[1] + p[2]));
@@ -36,7 +36,7 @@ GroundAxes groundAxes(const ContactSpec& contact, const BodyState& body,
   return {along, normal.cross(along)};
 }
 
-Eigen::Vector3d frictionForce(const ContactSpec& contact, const GroundAxes& axes,
+Eigen::Vector3d frictionForce(const ContactParams& contact, const GroundAxes& axes,
                               const Eigen::Vector3d& slip, double depth_m) {
   const double slipSpeed = slip.norm();
   if (slipSpeed == 0) return Eigen::Vector3d::Zero();
@@ -66,7 +66,7 @@ double pointDepth_m(const BodyState& body, const Eigen::Vector3d& point_vessel) 
   return -altitudeOf(body.pos_planet + body.att * point_vessel);
 }
 
-ContactLoads groundContact(const ContactSpec& contact, const BodyState& body,
+ContactLoads groundContact(const ContactParams& contact, const BodyState& body,
                            const MassProperties& mass, double dt_s) {
   ContactLoads loads;
   std::array<double, 3> depth{};

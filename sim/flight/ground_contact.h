@@ -10,7 +10,7 @@
 
 namespace sim::flight {
 
-struct ContactSpec {
+struct ContactParams {
   std::array<Eigen::Vector3d, 3> points_vessel{};  // m, from the centre of gravity
   double stiffness_N_per_m = 0;
   double damping_N_s_per_m = 0;
@@ -35,7 +35,7 @@ double pointDepth_m(const BodyState& body, const Eigen::Vector3d& point_vessel);
 // The ground's loads on the body. At depth d (capped at 1 m) a point feels k d - c v_n along
 // the local vertical, and friction mu k min(d, 0.1) against its slip, scaled by
 // sqrt(0.1 |v_slip|) below 10 m/s and capped so that within dt it cannot reverse the slip.
-ContactLoads groundContact(const ContactSpec& contact, const BodyState& body,
+ContactLoads groundContact(const ContactParams& contact, const BodyState& body,
                            const MassProperties& mass, double dt_s);
 
 }  // namespace sim::flight

@@ -7,7 +7,7 @@
 
 namespace sim::flight {
 
-struct ThrusterSpec {
+struct ThrusterParams {
   Eigen::Vector3d pos_vessel = Eigen::Vector3d::Zero();   // m
   Eigen::Vector3d dir_vessel = Eigen::Vector3d::UnitZ();  // need not be normalised
   double maxThrust_N = 0;                                 // vacuum thrust at full level
@@ -18,15 +18,16 @@ struct ThrusterSpec {
 
 // The share of vacuum thrust left at ambient pressure p: 1 - p (isp0 - ispRef) / (pRef isp0),
 // never negative.
-double pressureScale(const ThrusterSpec& thruster, double pressure_Pa);
+double pressureScale(const ThrusterParams& thruster, double pressure_Pa);
 
 // Thrust at `level` (0 to 1) and ambient pressure, along the thruster's direction at its
 // position.
-void addThrustLoads(const ThrusterSpec& thruster, double level, double pressure_Pa, Wrench& loads);
+void addThrustLoads(const ThrusterParams& thruster, double level, double pressure_Pa,
+                    Wrench& loads);
 
 // Propellant flow at `level`, the vacuum value whatever the pressure, kg/s. A thruster
 // without a specific impulse uses none.
-double propellantFlow_kg_s(const ThrusterSpec& thruster, double level, double efficiency);
+double propellantFlow_kg_s(const ThrusterParams& thruster, double level, double efficiency);
 
 // The part of a step's demand that a tank holding mass_kg can meet: 1, or less in the step
 // that empties it.

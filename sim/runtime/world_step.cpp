@@ -28,46 +28,46 @@ bool isFree(const Vessel& vessel) {
 
 // ---- The vessel record seen as flight-model descriptions ----
 
-flight::ThrusterSpec thrusterSpec(const Thruster& thruster) {
-  flight::ThrusterSpec spec;
-  spec.pos_vessel = toEigen(thruster.pos);
-  spec.dir_vessel = toEigen(thruster.dir);
-  spec.maxThrust_N = thruster.maxThrust_N;
-  spec.isp0_m_s = thruster.isp0;
-  spec.ispRef_m_s = thruster.ispRef;
-  spec.pRef_Pa = thruster.pRef_Pa;
-  return spec;
+flight::ThrusterParams thrusterParams(const Thruster& thruster) {
+  flight::ThrusterParams params;
+  params.pos_vessel = toEigen(thruster.pos);
+  params.dir_vessel = toEigen(thruster.dir);
+  params.maxThrust_N = thruster.maxThrust_N;
+  params.isp0_m_s = thruster.isp0;
+  params.ispRef_m_s = thruster.ispRef;
+  params.pRef_Pa = thruster.pRef_Pa;
+  return params;
 }
 
-flight::AirfoilSpec airfoilSpec(const Airfoil& airfoil) {
-  flight::AirfoilSpec spec;
-  spec.plane = airfoil.align == LIFT_HORIZONTAL ? flight::LiftPlane::Horizontal
-                                                : flight::LiftPlane::Vertical;
-  spec.ref_vessel = toEigen(airfoil.ref);
-  spec.coefficients = airfoil.coefficients;
-  spec.chord_m = airfoil.chord_m;
-  spec.area_m2 = airfoil.area_m2;
-  return spec;
+flight::AirfoilParams airfoilParams(const Airfoil& airfoil) {
+  flight::AirfoilParams params;
+  params.plane = airfoil.align == LIFT_HORIZONTAL ? flight::LiftPlane::Horizontal
+                                                  : flight::LiftPlane::Vertical;
+  params.ref_vessel = toEigen(airfoil.ref);
+  params.coefficients = airfoil.coefficients;
+  params.chord_m = airfoil.chord_m;
+  params.area_m2 = airfoil.area_m2;
+  return params;
 }
 
-flight::BodyDragSpec bodyDragSpec(const ClassCaps& caps) {
-  flight::BodyDragSpec spec;
-  spec.crossSections_m2 = toEigen(caps.crossSections_m2);
-  spec.cwZPos = caps.cwZPos;
-  spec.cwZNeg = caps.cwZNeg;
-  spec.cwX = caps.cwX;
-  spec.cwY = caps.cwY;
-  return spec;
+flight::BodyDragParams bodyDragParams(const ClassCaps& caps) {
+  flight::BodyDragParams params;
+  params.crossSections_m2 = toEigen(caps.crossSections_m2);
+  params.cwZPos = caps.cwZPos;
+  params.cwZNeg = caps.cwZNeg;
+  params.cwX = caps.cwX;
+  params.cwY = caps.cwY;
+  return params;
 }
 
-flight::ContactSpec contactSpec(const TouchdownPoints& touchdown) {
-  flight::ContactSpec spec;
-  for (std::size_t i = 0; i < 3; ++i) spec.points_vessel[i] = toEigen(touchdown.points[i]);
-  spec.stiffness_N_per_m = touchdown.stiffness_N_per_m;
-  spec.damping_N_s_per_m = touchdown.damping_N_s_per_m;
-  spec.muLng = touchdown.muLng;
-  spec.muLat = touchdown.muLat;
-  return spec;
+flight::ContactParams contactParams(const TouchdownPoints& touchdown) {
+  flight::ContactParams params;
+  for (std::size_t i = 0; i < 3; ++i) params.points_vessel[i] = toEigen(touchdown.points[i]);
+  params.stiffness_N_per_m = touchdown.stiffness_N_per_m;
+  params.damping_N_s_per_m = touchdown.damping_N_s_per_m;
+  params.muLng = touchdown.muLng;
+  params.muLat = touchdown.muLat;
+  return params;
 }
 
 // ---- Propellant ----
@@ -75,7 +75,7 @@ flight::ContactSpec contactSpec(const TouchdownPoints& touchdown) {
 double flowOf(const Thruster& thruster) {
   if (thruster.level <= 0) return 0;
   const double efficiency = thruster.tank != nullptr ? thruster.tank->efficiency : 1;
-  return flight::propellantFlow_kg_s(thrusterSpec(thruster), thruster.level, efficiency);
+  return flight::propellantFlow_kg_s(thrusterParams(thruster), thruster.level, efficiency);
 }
 
 double demandOn(const Vessel& vessel, const Propellant& tank) {
@@ -170,9 +170,7 @@ class VesselDynamics {
         pmi_m2_(toEigen(vessel.caps.effectivePmi())),
         lifting_(!vessel.airfoils.empty()),
         enginesOn_(anyEngineOn(vessel)),
-        air_(flight::atmosphereTrend(flight::altitudeOf(vessel.body.pos_planet))) {
-    if (vessel.touchdown) contact_ = contactSpec(*vessel.touchdown);
-  }
+        air_(flight::atmosphereTrend(flight::altitudeOf(vessel.body.pos_planet))) {}
 
   flight::StateRate operator()(const flight::BodyState& state, double tau_s) const {
     const flight::MassProperties mass{startMass_kg_ - massFlow_kg_s_ * tau_s, pmi_m2_};
@@ -188,7 +186,8 @@ class VesselDynamics {
         state.att * loads.force_vessel +
         mass.mass_kg * flight::gravityAcceleration(state.pos_planet, r_m);
     if (vessel_.touchdown && flight::withinContactRange(alt_m, vessel_.caps.size_m)) {
-      const flight::ContactLoads ground = flight::groundContact(contact_, state, mass, dt_s_);
+      const flight::ContactLoads ground =
+          flight::groundContact(contactParams(*vessel_.touchdown), state, mass, dt_s_);
       force_planet += ground.force_planet;
       loads.torque_vessel += ground.torque_vessel;
     }
@@ -201,13 +200,13 @@ class VesselDynamics {
     const ClassCaps& caps = vessel_.caps;
     const Eigen::Vector3d rotDrag = toEigen(caps.rotDrag);
     if (!lifting_) {
-      loads.force_vessel += flight::bodyDrag(bodyDragSpec(caps), flow);
+      loads.force_vessel += flight::bodyDrag(bodyDragParams(caps), flow);
       loads.torque_vessel += flight::bodyDamping(rotDrag, caps.size_m, mass.mass_kg,
                                                  flow.density_kg_m3, state.angvel_vessel);
       return;
     }
     for (const auto& airfoil : vessel_.airfoils)
-      flight::addAirfoilLoads(airfoilSpec(*airfoil), flow, loads);
+      flight::addAirfoilLoads(airfoilParams(*airfoil), flow, loads);
     for (const DragElement& element : vessel_.dragElements)
       if (element.drag != nullptr)
         flight::addDragElementLoads(*element.drag, element.factor, toEigen(element.ref), flow,
@@ -220,7 +219,7 @@ class VesselDynamics {
   void addThrust(double pressure_Pa, flight::Wrench& loads) const {
     for (const auto& thruster : vessel_.thrusters) {
       const double level = effectiveLevel(vessel_, *thruster, dt_s_);
-      if (level > 0) flight::addThrustLoads(thrusterSpec(*thruster), level, pressure_Pa, loads);
+      if (level > 0) flight::addThrustLoads(thrusterParams(*thruster), level, pressure_Pa, loads);
     }
   }
 
@@ -232,7 +231,6 @@ class VesselDynamics {
   bool lifting_;
   bool enginesOn_;
   flight::AtmosphereTrend air_;
-  flight::ContactSpec contact_;
 };
 
 bool touchesGround(const Vessel& vessel) {

@@ -37,14 +37,14 @@ Airflow flowAt(const Vector3d& vel_vessel, double density = 1.0, double temperat
   return airflowOf(vel_vessel, AtmosphereSample{temperature_K, 0, density});
 }
 
-AirfoilSpec airfoil(LiftPlane plane, const Vector3d& ref = Vector3d::Zero()) {
-  AirfoilSpec spec;
-  spec.plane = plane;
-  spec.ref_vessel = ref;
-  spec.coefficients = &CoefficientProbe::function;
-  spec.chord_m = 2;
-  spec.area_m2 = 3;
-  return spec;
+AirfoilParams airfoil(LiftPlane plane, const Vector3d& ref = Vector3d::Zero()) {
+  AirfoilParams params;
+  params.plane = plane;
+  params.ref_vessel = ref;
+  params.coefficients = &CoefficientProbe::function;
+  params.chord_m = 2;
+  params.area_m2 = 3;
+  return params;
 }
 
 struct AirfoilCase {
@@ -164,7 +164,7 @@ struct BodyDragCase {
 };
 
 TEST(PlainBody, DragUsesTheCoefficientOfTheFaceMovingIntoTheAir) {
-  BodyDragSpec body;
+  BodyDragParams body;
   body.crossSections_m2 = {2, 3, 4};
   body.cwZPos = 0.1;
   body.cwZNeg = 0.3;

@@ -20,15 +20,15 @@ constexpr double curvatureDepth_m = 1 / (2 * earthRadius_m);
 
 // Three points in a ring of radius 1 around the centre of gravity, 0.5 m below it; the
 // body's y axis is the local vertical (planet x) at the point (R, 0, 0).
-ContactSpec ring(double muLng = 0.1, double muLat = 0.5) {
-  ContactSpec spec;
-  spec.points_vessel = {Vector3d(0, -0.5, 1), Vector3d(-0.866025, -0.5, -0.5),
-                        Vector3d(0.866025, -0.5, -0.5)};
-  spec.stiffness_N_per_m = stiffness;
-  spec.damping_N_s_per_m = damping;
-  spec.muLng = muLng;
-  spec.muLat = muLat;
-  return spec;
+ContactParams ring(double muLng = 0.1, double muLat = 0.5) {
+  ContactParams params;
+  params.points_vessel = {Vector3d(0, -0.5, 1), Vector3d(-0.866025, -0.5, -0.5),
+                          Vector3d(0.866025, -0.5, -0.5)};
+  params.stiffness_N_per_m = stiffness;
+  params.damping_N_s_per_m = damping;
+  params.muLng = muLng;
+  params.muLat = muLat;
+  return params;
 }
 
 // Vessel y along planet +x (up), vessel z along planet +y, vessel x along planet +z.
@@ -100,7 +100,7 @@ TEST(GroundContact, FrictionOpposesTheSlipWithTheCoefficientOfItsAxis) {
 
 TEST(GroundContact, FrictionIsCappedSoThatNoStepCanReverseTheSlip) {
   // The capsule's coefficients, a hundred thousand, would stop any slip many times over.
-  const ContactSpec grip = ring(1e5, 1e5);
+  const ContactParams grip = ring(1e5, 1e5);
   constexpr double dt_s = 0.01;
   for (double slip_m_s : {1e-4, 0.5, 30.0}) {
     SCOPED_TRACE(testing::Message() << "slip " << slip_m_s << " m/s");

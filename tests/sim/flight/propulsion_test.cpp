@@ -8,20 +8,20 @@ namespace {
 
 using namespace sim::flight;
 
-ThrusterSpec engine(double isp0, double ispRef, double pRef_Pa = 1e5) {
-  ThrusterSpec spec;
-  spec.pos_vessel = {1, 0, -2};
-  spec.dir_vessel = {0, 0, 2};  // not normalised
-  spec.maxThrust_N = 40000;
-  spec.isp0_m_s = isp0;
-  spec.ispRef_m_s = ispRef;
-  spec.pRef_Pa = pRef_Pa;
-  return spec;
+ThrusterParams engine(double isp0, double ispRef, double pRef_Pa = 1e5) {
+  ThrusterParams params;
+  params.pos_vessel = {1, 0, -2};
+  params.dir_vessel = {0, 0, 2};  // not normalised
+  params.maxThrust_N = 40000;
+  params.isp0_m_s = isp0;
+  params.ispRef_m_s = ispRef;
+  params.pRef_Pa = pRef_Pa;
+  return params;
 }
 
 struct PressureCase {
   const char* name;
-  ThrusterSpec thruster;
+  ThrusterParams thruster;
   double pressure_Pa;
   double scale;
 };

@@ -145,7 +145,7 @@ TEST(RigidBody, FallsToTerminalVelocityInAirOfConstantDensity) {
   // halved), so v(t) = vt tanh(g t / vt) with vt = sqrt(m g / (1.5 rho)).
   constexpr double g = 9.81, density = 1.225, mass_kg = 1000;
   const double vt = std::sqrt(mass_kg * g / (1.5 * density));
-  const BodyDragSpec body;
+  const BodyDragParams body;
   const RateFunction rate = [&](const BodyState& s, double) {
     const AtmosphereSample air{288.15, 101325, density};
     const Vector3d drag = bodyDrag(body, airflowOf(s.att.conjugate() * s.vel_planet, air));
