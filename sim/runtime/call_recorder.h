@@ -17,6 +17,12 @@ inline CallLog* activeLog() {
   return simulation != nullptr && simulation->calls().enabled ? &simulation->calls() : nullptr;
 }
 
+// True while calls are logged. The operations that modules call at every step test it before
+// they build the arguments of their entry.
+inline bool logging() {
+  return activeLog() != nullptr;
+}
+
 inline void record(int vesselId, std::string_view op, std::initializer_list<CallArg> args,
                    CallArg result = NullArg{}) {
   if (CallLog* log = activeLog())

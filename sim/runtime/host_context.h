@@ -18,14 +18,16 @@ HostContext& currentContext();
 // Sets the context for its lifetime and restores the previous one afterwards.
 class ContextScope {
  public:
-  ContextScope(Simulation* simulation, Vessel* vessel) : saved_(currentContext()) {
-    currentContext() = HostContext{simulation, vessel};
+  ContextScope(Simulation* simulation, Vessel* vessel)
+      : context_(currentContext()), saved_(context_) {
+    context_ = HostContext{simulation, vessel};
   }
-  ~ContextScope() { currentContext() = saved_; }
+  ~ContextScope() { context_ = saved_; }
   ContextScope(const ContextScope&) = delete;
   ContextScope& operator=(const ContextScope&) = delete;
 
  private:
+  HostContext& context_;  // this thread's
   HostContext saved_;
 };
 

@@ -109,7 +109,9 @@ double oapiGetWaveDrag(double M, double M1, double M2, double M3, double cmax) {
     w = cmax;
   else
     w = cmax * std::sqrt((M3 * M3 - 1) / (M * M - 1));
-  sim::record(sim::contextVesselId(), "oapiGetWaveDrag",
-              {sim::arg(M), sim::arg(M1), sim::arg(M2), sim::arg(M3), sim::arg(cmax)}, sim::arg(w));
+  if (sim::logging())
+    sim::record(sim::contextVesselId(), "oapiGetWaveDrag",
+                {sim::arg(M), sim::arg(M1), sim::arg(M2), sim::arg(M3), sim::arg(cmax)},
+                sim::arg(w));
   return w;
 }

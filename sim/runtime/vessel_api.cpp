@@ -256,20 +256,21 @@ bool VESSEL::MeshgroupTransform(VISHANDLE vis, const MESHGROUP_TRANSFORM& mt) co
                           v.meshes[static_cast<std::size_t>(mt.nmesh)].mesh != nullptr;
   const bool applied = ownVisual && meshExists;
   if (applied) v.meshes[static_cast<std::size_t>(mt.nmesh)].transforms.push_back(mt);
-  record(v.id, "MeshgroupTransform",
-         {arg(sim::fromHandle<sim::Visual>(vis)), sim::TransformArg{&mt, mt}}, arg(applied));
+  if (sim::logging())
+    record(v.id, "MeshgroupTransform",
+           {arg(sim::fromHandle<sim::Visual>(vis)), sim::TransformArg{&mt, mt}}, arg(applied));
   return applied;
 }
 
 double VESSEL::GetAltitude() const {
   const sim::Vessel& v = sim::self(hVessel_);
-  record(v.id, "GetAltitude", {}, arg(v.altitude_m));
+  if (sim::logging()) record(v.id, "GetAltitude", {}, arg(v.altitude_m));
   return v.altitude_m;
 }
 
 double VESSEL::GetMachNumber() const {
   const sim::Vessel& v = sim::self(hVessel_);
-  record(v.id, "GetMachNumber", {}, arg(v.mach));
+  if (sim::logging()) record(v.id, "GetMachNumber", {}, arg(v.mach));
   return v.mach;
 }
 
@@ -288,7 +289,8 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) const {
                  .index = sim::thrusterIndex(v, *thruster)});
     thruster->level = clamped;
   }
-  record(v.id, "SetThrusterLevel", {arg(sim::fromHandle<sim::Thruster>(th)), arg(level)});
+  if (sim::logging())
+    record(v.id, "SetThrusterLevel", {arg(sim::fromHandle<sim::Thruster>(th)), arg(level)});
 }
 
 bool VESSEL::DetachChild(ATTACHMENTHANDLE attachment, double vel) const {
@@ -300,8 +302,9 @@ bool VESSEL::DetachChild(ATTACHMENTHANDLE attachment, double vel) const {
     sim::releaseChild(v, *att, vel);
     sim::emit({.kind = "detach", .vessel = &v, .text = att->id, .other = child});
   }
-  record(v.id, "DetachChild", {arg(sim::fromHandle<sim::Attachment>(attachment)), arg(vel)},
-         arg(detached));
+  if (sim::logging())
+    record(v.id, "DetachChild", {arg(sim::fromHandle<sim::Attachment>(attachment)), arg(vel)},
+           arg(detached));
   return detached;
 }
 
