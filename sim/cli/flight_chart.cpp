@@ -177,6 +177,7 @@ svg::SymlogScale valueScale(double lo, double hi, double top, double bottom) {
 
 // Rounds a limit outwards to 1, 2 or 5 times a power of ten.
 double roundedOut(double value) {
+  if (value == 0) return 0;
   if (std::abs(value) < 1) return value < 0 ? -1 : 1;
   const double power = std::pow(10, std::floor(std::log10(std::abs(value))));
   for (const double factor : {1.0, 2.0, 5.0, 10.0})
@@ -384,6 +385,9 @@ void drawSeries(svg::Document& doc, const std::vector<ChartSeries>& series,
     doc.raw("<g class=\"series\" data-vessel=\"" + svg::escape(series[i].vessel) + "\">\n");
     doc.polyline(altitude, style);
     doc.polyline(speed, style);
+    if (series[i].samples.size() == 1)  // a flight of no step: the state it starts in
+      for (const Point& p : {altitude.front(), speed.front()})
+        doc.circle(p, 2.5, "fill:" + std::string(svg::seriesColour(i)));
     doc.raw("</g>\n");
   }
 }

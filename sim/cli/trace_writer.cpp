@@ -37,7 +37,7 @@ std::string rowOf(double t_s, const Vessel& vessel, std::size_t dragColumns) {
   appendVector(row, body.pos_planet);
   appendVector(row, body.vel_planet);
   appendNumber(row, air.speed_m_s);
-  appendNumber(row, air.mach);
+  appendNumber(row, air.mach());
   appendNumber(row, air.dynamicPressure_Pa);
   for (const double part : {body.att.w(), body.att.x(), body.att.y(), body.att.z()})
     appendNumber(row, part);
