@@ -160,8 +160,8 @@ void drawTimeAxis(svg::Document& doc, const svg::PiecewiseScale& x,
     }
   }
   doc.text({(frame.left + frame.right) / 2, frame.vsBottom + 46},
-           "time, s (shaded: close-ups of each vessel's last 20 m)", "font-size:12px;fill:#222",
-           "middle");
+           windows.empty() ? "time, s" : "time, s (shaded: close-ups of each vessel's last 20 m)",
+           "font-size:12px;fill:#222", "middle");
 }
 
 // ---- Value axes ----
