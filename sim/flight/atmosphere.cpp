@@ -119,8 +119,11 @@ struct Table {
   double pressureAt(int i, double h_m) const {
     const Grid& grid = grids[i];
     const double u = (h_m - layers[i].base_m) * grid.perSpacing;
-    if (u < 0) return pressureIn(layers[i], h_m);  // below sea level
-    const int cell = std::min(static_cast<int>(u), grid.cells - 1);
+    // Below sea level, and an altitude that is not a number (a vessel at the planet's
+    // centre), take the layer's formula; past the last cell, the last cell. Either way the
+    // conversion to a cell index stays within int.
+    if (!(u >= 0)) return pressureIn(layers[i], h_m);
+    const int cell = u < grid.cells - 1 ? static_cast<int>(u) : grid.cells - 1;
     const double t = u - cell;
     const Node& a = nodes[grid.first + static_cast<std::size_t>(cell)];
     const Node& b = nodes[grid.first + static_cast<std::size_t>(cell) + 1];

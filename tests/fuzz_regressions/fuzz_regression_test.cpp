@@ -3,15 +3,18 @@
 // one of them must load again.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fuzz/scenario_inputs.h"
+#include "sim/flight/atmosphere.h"
 #include "tests/support/addon_paths.h"
 
 namespace fs = std::filesystem;
@@ -63,5 +66,15 @@ TEST_P(FuzzInputs, SeedsAndReproducersAreReadSafely) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzInputs, testing::ValuesIn(targets),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Found from a block without RPOS: the vessel starts at the planet's centre, its state turns
+// to NaN within a step, and the air at a NaN altitude was looked up at a cell index far outside
+// the pressure grid. The air there is not a number, read from inside the table.
+TEST(FuzzFindings, AirAtNoAltitudeIsNotANumber) {
+  const double noAltitude_m = std::numeric_limits<double>::quiet_NaN();
+  const sim::flight::AtmosphereSample air = sim::flight::standardAtmosphere(noAltitude_m);
+  EXPECT_TRUE(std::isnan(air.pressure_Pa));
+  EXPECT_TRUE(std::isnan(air.density_kg_m3));
+}
 
 }  // namespace
