@@ -38,6 +38,9 @@ constexpr double closeUpMaxFraction = 0.25;  // of the flight's time, or no clos
 constexpr double closeUpWidthShare = 0.5;    // of the plot's width
 
 constexpr double sameTime_s = 1e-9;
+// The finest time between two samples of a series; at the close-ups' scale a few tenths of a
+// pixel. It bounds the memory of a flight flown with small steps.
+constexpr double chartSampleSpacing_s = 0.01 - 1e-9;
 
 struct Window {
   double start_s = 0, end_s = 0;
@@ -428,10 +431,15 @@ void FlightChart::sample(const Simulation& simulation) {
     const ChartSample sample{simulation.time_s, flight::altitudeOf(vessel->body.pos_planet),
                              verticalSpeed_m_s(*vessel)};
     const bool landed = vessel->status == FlightStatus::Landed;
-    if (landed && restingSampled_[i] && series_[i].samples.size() >= 2)
-      series_[i].samples.back() = sample;
+    auto& samples = series_[i].samples;
+    // The latest sample stands in for the ones since the last kept, until it is far enough
+    // from that one to be kept itself.
+    const bool tooSoon =
+        samples.size() >= 2 && sample.t_s - samples[samples.size() - 2].t_s < chartSampleSpacing_s;
+    if (samples.size() >= 2 && ((landed && restingSampled_[i]) || tooSoon))
+      samples.back() = sample;
     else
-      series_[i].samples.push_back(sample);
+      samples.push_back(sample);
     restingSampled_[i] = landed;
   }
 }

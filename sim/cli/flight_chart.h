@@ -30,8 +30,8 @@ class FlightChart {
   // One series per vessel that the simulation holds now.
   explicit FlightChart(const Simulation& simulation);
 
-  // Adds the present state of every vessel. A vessel at rest on the ground keeps only its
-  // first and latest sample there.
+  // Adds the present state of every vessel, keeping samples at least 0.01 s apart and always
+  // the latest. A vessel at rest on the ground keeps only its first and latest sample there.
   void sample(const Simulation& simulation);
 
   const std::vector<ChartSeries>& series() const { return series_; }
