@@ -143,7 +143,12 @@ void drawTimeAxis(svg::Document& doc, const svg::PiecewiseScale& x,
              "start");
   }
   const auto& knots = x.knots();
-  double lastLabel = -1e9;
+  // The flight's start, which a resumed scenario puts off the ticks' grid.
+  const double t0 = knots.front().t;
+  doc.line({frame.left, frame.vsBottom}, {frame.left, frame.vsBottom + 4}, "stroke:#444");
+  doc.text({frame.left, frame.vsBottom + 17}, timeLabel(t0, t0 == std::round(t0) ? 1 : 0.1),
+           "font-size:11px;fill:#333", "middle");
+  double lastLabel = frame.left;
   for (std::size_t i = 1; i < knots.size(); ++i) {
     const auto& a = knots[i - 1];
     const auto& b = knots[i];

@@ -84,6 +84,10 @@ std::string jsonValue(const std::string& line, const std::string& key) {
   return line.substr(start, line.find_first_of(",}", start) - start);
 }
 
+struct Box {
+  double x0, y0, x1, y1;
+};
+
 int fly(sim::cli::FlyOptions options, std::string* err = nullptr) {
   options.root = test::addonDir().string();
   std::ostringstream out, errors;
@@ -213,10 +217,6 @@ TEST_F(TracedDescent, ChartIsWellFormedWithOneSeriesPerVessel) {
   EXPECT_THAT(texts, testing::HasSubstr("ReentryShield off"));
 }
 
-struct Box {
-  double x0, y0, x1, y1;
-};
-
 TEST_F(TracedDescent, EventLabelsDoNotOverlap) {
   const auto elements = test::XmlReader::read(readText(file("descent.svg")));
   // Each label sits on a white backing box of its own size.
@@ -236,6 +236,38 @@ TEST_F(TracedDescent, EventLabelsDoNotOverlap) {
       const bool overlap = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
       EXPECT_FALSE(overlap) << "labels " << i << " and " << j;
     }
+}
+
+// Every curve runs forward in time across its own panel, altitude above, vertical speed below,
+// through the close-ups' changes of scale.
+TEST_F(TracedDescent, CurvesRunForwardInTimeInsideTheirPanels) {
+  const auto elements = test::XmlReader::read(readText(file("descent.svg")));
+  std::vector<Box> panels;
+  for (const auto& e : elements)
+    if (e.name == "rect" && e.attributes.at("style") == "fill:none;stroke:#555;stroke-width:1") {
+      const double x = std::stod(e.attributes.at("x")), y = std::stod(e.attributes.at("y"));
+      panels.push_back({x, y, x + std::stod(e.attributes.at("width")),
+                        y + std::stod(e.attributes.at("height"))});
+    }
+  ASSERT_EQ(panels.size(), 2u);
+  constexpr double slack_px = 0.01;
+  for (const auto& e : elements) {
+    if (e.name != "g" || !e.attributes.contains("data-vessel")) continue;
+    for (std::size_t k = 0; k < e.children.size(); ++k) {
+      const Box& panel = panels[k];
+      double lastX = -1;
+      for (const std::string& pair : split(elements[e.children[k]].attributes.at("points"), ' ')) {
+        const auto comma = pair.find(',');
+        const double x = std::stod(pair.substr(0, comma)), y = std::stod(pair.substr(comma + 1));
+        EXPECT_GE(x, lastX) << e.attributes.at("data-vessel") << " curve " << k;
+        EXPECT_TRUE(x >= panel.x0 - slack_px && x <= panel.x1 + slack_px &&
+                    y >= panel.y0 - slack_px && y <= panel.y1 + slack_px)
+            << e.attributes.at("data-vessel") << " curve " << k << " at " << pair;
+        lastX = x;
+      }
+      EXPECT_NEAR(lastX, panel.x1, slack_px);  // to the flight's end
+    }
+  }
 }
 
 TEST(Trace, RowsEveryNStepsAndTheLastState) {
