@@ -28,6 +28,7 @@ void placeRider(Vessel& child) {
 void attachChild(Attachment& parentPoint, Vessel& child, Attachment& childLink) {
   parentPoint.child = &child;
   childLink.mate = &parentPoint;
+  child.setParentLink(&childLink);
   child.riderFit = {};
   placeRider(child);
 }
@@ -36,6 +37,7 @@ void releaseChild(Vessel& parent, Attachment& parentPoint, double speed_m_s) {
   Vessel& child = *parentPoint.child;
   placeRider(child);
   if (Attachment* link = child.parentLink()) link->mate = nullptr;
+  child.setParentLink(nullptr);
   parentPoint.child = nullptr;
   flight::separate(parent.body, pointOf(parentPoint), speed_m_s, child.body);
 }

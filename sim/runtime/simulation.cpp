@@ -74,9 +74,11 @@ void Simulation::destroyVessel(Vessel& vessel) {
     }
     if (!att->toParent && att->child != nullptr) {  // carrying a child
       if (Attachment* link = att->child->parentLink()) link->mate = nullptr;
+      att->child->setParentLink(nullptr);
       att->child = nullptr;
     }
   }
+  vessel.setParentLink(nullptr);
   for (auto& visual : visuals_)
     if (visual && visual->owner == &vessel) visual->owner = nullptr;
   std::erase_if(visuals_, [](const auto& owned) { return owned->owner == nullptr; });

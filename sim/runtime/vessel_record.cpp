@@ -8,12 +8,6 @@ Attachment* Vessel::attachmentById(const std::string& id, bool toParent) const {
   return nullptr;
 }
 
-Attachment* Vessel::parentLink() const {
-  for (const auto& att : attachments)
-    if (att->toParent && att->mate != nullptr) return att.get();
-  return nullptr;
-}
-
 double Vessel::totalMass_kg() const {
   double mass = caps.emptyMass_kg;
   for (const auto& tank : tanks) mass += tank->mass_kg;

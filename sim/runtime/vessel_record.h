@@ -84,9 +84,15 @@ class Vessel : public HostObject {
   static Vessel& of(OBJHANDLE handle) { return *static_cast<Vessel*>(handle); }
 
   Attachment* attachmentById(const std::string& id, bool toParent) const;
-  // The to-parent attachment this vessel hangs by, or null when it flies free.
-  Attachment* parentLink() const;
+  // The to-parent attachment this vessel hangs by, or null when it flies free. Read several
+  // times per vessel and step, so it is kept here rather than searched for: attachChild and
+  // releaseChild set it, and destroying either vessel of a link clears it.
+  Attachment* parentLink() const { return parentLink_; }
+  void setParentLink(Attachment* link) { parentLink_ = link; }
   double totalMass_kg() const;
+
+ private:
+  Attachment* parentLink_ = nullptr;
 };
 
 }  // namespace sim
