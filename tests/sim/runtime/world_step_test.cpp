@@ -223,6 +223,45 @@ TEST(WorldStep, WholeFrameLoopIsSecondOrderWhenTheStepIsHalved) {
       << errors[1] << " then " << errors[2];
 }
 
+// ---- Drag elements ----
+
+// Two vessels falling side by side from 5 km, one of them with a drag element whose value
+// the test writes between frames, as a module does.
+struct DragPair {
+  test::TestWorld world;
+  sim::Vessel& plain = world.add("with element");
+  sim::Vessel& reference = world.add("without");
+  double drag = 0;
+
+  explicit DragPair(bool lifting) {
+    for (sim::Vessel* v : {&plain, &reference}) {
+      v->body.pos_planet = test::above(5000);
+      v->body.vel_planet = {-60, 0, 30};
+      if (!lifting) continue;
+      v->airfoils.push_back(std::make_unique<sim::Airfoil>());
+      v->airfoils.back()->owner = v;  // no coefficient function: the element alone acts
+    }
+    plain.dragElements.push_back({&drag, 10, {0, 0, 0}});
+  }
+  double extraSpeedLoss() const {
+    return reference.body.vel_planet.norm() - plain.body.vel_planet.norm();
+  }
+};
+
+TEST(WorldStep, DragElementsAreReadAfreshEachStepAndOnlyOnLiftingBodies) {
+  DragPair lifting(true);
+  lifting.world.run(1, 0.01);
+  EXPECT_EQ(lifting.extraSpeedLoss(), 0);  // a value of 0 drags nothing
+  lifting.drag = 0.5;
+  lifting.world.run(1, 0.01);
+  EXPECT_GT(lifting.extraSpeedLoss(), 0.01);
+
+  DragPair plain(false);
+  plain.drag = 0.5;
+  plain.world.run(2, 0.01);
+  EXPECT_EQ(plain.extraSpeedLoss(), 0);
+}
+
 // ---- Resting on the ground ----
 
 // Vessel y along the local vertical (planet +x); three touchdown points in a ring of 1 m,
