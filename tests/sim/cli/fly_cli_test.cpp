@@ -133,7 +133,8 @@ class FieldDiff {
 
 class FlyDescent : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { flight_ = fly({}).release(); }
+  // Without --calls, the one output that takes longer to write than the flight takes to fly.
+  static void SetUpTestSuite() { flight_ = fly({}, false).release(); }
   static void TearDownTestSuite() {
     delete flight_;
     flight_ = nullptr;
@@ -278,44 +279,43 @@ TEST_F(FlyDescent, StdoutShowsTheTimelineAndTheSummary) {
   }
 }
 
-TEST_F(FlyDescent, CallsFileWritesArgumentsInTheirJsonForms) {
-  const auto lines = test::linesOf(flight().calls);
+// The first ten seconds, with a visual so that the capsule turns its brake canopy.
+TEST(FlyCalls, CallsFileWritesArgumentsInTheirJsonForms) {
+  const auto flight = fly({"--until", "10", "--visual"});
+  ASSERT_EQ(flight->run.exitCode, 0) << flight->run.err;
+  const auto lines = test::linesOf(flight->calls);
   auto firstCall = [&](const std::string& op) -> std::string {
     for (const std::string& line : lines)
       if (test::jsonValue(line, "op") == op) return line;
     return "";
   };
+  auto expectIn = [](const std::string& line, const std::string& part) {
+    EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+  };
   // A handle is "kind:serial", a text a string, a VECTOR3 an array, a null pointer null.
-  EXPECT_NE(firstCall("CreateAttachment")
-                .find(R"("args":[false,[0,0.4,-0.8],[0,0,-1],[1,0,0],"ReentryShield",false],)"
-                      R"("result":"attachment:0")"),
-            std::string::npos);
-  EXPECT_NE(firstCall("AddMesh").find(R"("args":["mesh:0",null])"), std::string::npos);
+  expectIn(firstCall("CreateAttachment"),
+           R"("args":[false,[0,0.4,-0.8],[0,0,-1],[1,0,0],"ReentryShield",false],)"
+           R"("result":"attachment:0")");
+  expectIn(firstCall("AddMesh"), R"("args":["mesh:0",null])");
   // A drag field is the value it holds at the call; a function is "function".
-  EXPECT_NE(firstCall("CreateVariableDragElement").find(R"("args":[0.1,14,)"), std::string::npos);
-  EXPECT_NE(firstCall("CreateAirfoil2").find(R"(,"function",)"), std::string::npos);
+  expectIn(firstCall("CreateVariableDragElement"), R"("args":[0.1,14,)");
+  expectIn(firstCall("CreateAirfoil2"), R"(,"function",)");
+  // A record is an object of its fields.
+  const std::string transform = firstCall("MeshgroupTransform");
+  for (const char* part : {R"("args":["visual:0",{"ref":[)", R"(,"axis":[)", R"(,"angle":)",
+                           R"(,"nmesh":2,"ngrp":-1,"transform":1})"})
+    expectIn(transform, part);
   // Numbers read back exactly: the altitude the capsule read when it threw off its door is the
   // altitude of the detach event, to the last digit.
-  const auto all = events();
+  const auto all = eventsOf(flight->events);
   const Event* detach = firstEvent(all, "Nerova", "detach");
-  ASSERT_NE(detach, nullptr);
+  ASSERT_NE(detach, nullptr) << flight->events;
   const std::string detachTime = test::jsonValue(detach->line, "t");
   std::string altitudeRead;
   for (const std::string& line : lines)
     if (test::jsonValue(line, "t") == detachTime && test::jsonValue(line, "op") == "GetAltitude")
       altitudeRead = test::jsonValue(line, "result");
   EXPECT_EQ(altitudeRead, test::jsonValue(detach->line, "alt"));
-}
-
-TEST(FlyCalls, MeshgroupTransformIsAnObjectOfItsFields) {
-  const auto flight = fly({"--until", "10", "--visual"});
-  ASSERT_EQ(flight->run.exitCode, 0) << flight->run.err;
-  std::string transform;
-  for (const std::string& line : test::linesOf(flight->calls))
-    if (test::jsonValue(line, "op") == "MeshgroupTransform") transform = line;
-  for (const char* field : {R"("args":["visual:0",{"ref":[)", R"(,"axis":[)", R"(,"angle":)",
-                            R"(,"nmesh":2,"ngrp":-1,"transform":1})"})
-    EXPECT_NE(transform.find(field), std::string::npos) << field << " in " << transform;
 }
 
 // Key times are on the simulation clock, which is a sum of steps: a key due at 1 s goes to
@@ -408,13 +408,16 @@ TEST_F(FlyDescent, ResumedFlightsLandWhereTheUninterruptedOneLands) {
   }
 }
 
-TEST_F(FlyDescent, TwoRunsWriteByteIdenticalFiles) {
+TEST(FlyRepeat, TwoRunsWriteByteIdenticalFiles) {
+  const auto first = fly({});
   const auto again = fly({});
+  ASSERT_EQ(first->run.exitCode, 0) << first->run.err;
   ASSERT_EQ(again->run.exitCode, 0) << again->run.err;
-  EXPECT_TRUE(again->events == flight().events) << "events differ";
-  EXPECT_TRUE(again->calls == flight().calls) << "calls differ";
-  EXPECT_TRUE(again->save == flight().save) << "saves differ";
-  EXPECT_TRUE(again->run.out == flight().run.out) << "timelines differ";
+  ASSERT_GT(first->calls.size(), 0u);
+  EXPECT_TRUE(again->events == first->events) << "events differ";
+  EXPECT_TRUE(again->calls == first->calls) << "calls differ";
+  EXPECT_TRUE(again->save == first->save) << "saves differ";
+  EXPECT_TRUE(again->run.out == first->run.out) << "timelines differ";
 }
 
 // "--until 0" loads and writes without a step: the capsule's state lines as they were, and
