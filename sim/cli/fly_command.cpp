@@ -34,8 +34,9 @@ fs::path resolveRoot(const FlyOptions& options) {
 fs::path resolveScenario(const FlyOptions& options, const fs::path& root) {
   if (options.scenario.empty()) return root / defaultScenario;
   const fs::path given = options.scenario;
-  if (fs::exists(given) || given.is_absolute()) return given;
-  if (fs::exists(root / given)) return root / given;
+  std::error_code unreadable;  // the load names the file it cannot open
+  if (fs::exists(given, unreadable) || given.is_absolute()) return given;
+  if (fs::exists(root / given, unreadable)) return root / given;
   return given;
 }
 
@@ -170,6 +171,9 @@ int runFly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
     return 2;
   } catch (const std::exception& error) {
     err << "nerova-sim: internal failure: " << error.what() << "\n";
+    return 1;
+  } catch (...) {
+    err << "nerova-sim: internal failure\n";
     return 1;
   }
 }
