@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/runtime/simulation.h"
@@ -65,6 +67,25 @@ void addTransform(StateHash& hash, const MESHGROUP_TRANSFORM& t) {
   }
 }
 
+// The canopy turns that a visual keeps only grow in number, so each is folded into a running
+// hash once, as it appears, rather than rehashing the whole list every time.
+class TurnHistory {
+ public:
+  void catchUp(const sim::Vessel& v) {
+    for (std::size_t slot = 0; slot < v.meshes.size(); ++slot) {
+      const auto& turns = v.meshes[slot].transforms;
+      std::size_t& seen = seen_[{&v, slot}];
+      if (turns.size() < seen) seen = 0;  // the slot was emptied and filled again
+      for (; seen < turns.size(); ++seen) addTransform(hash_, turns[seen]);
+    }
+  }
+  std::uint64_t value() const { return hash_.value(); }
+
+ private:
+  StateHash hash_;
+  std::map<std::pair<const sim::Vessel*, std::size_t>, std::size_t> seen_;
+};
+
 void addVessel(StateHash& hash, const sim::Vessel& v) {
   hash.add(v.body.pos_planet);
   hash.add(v.body.vel_planet);
@@ -81,15 +102,19 @@ void addVessel(StateHash& hash, const sim::Vessel& v) {
   for (const sim::MeshSlot& slot : v.meshes) {
     hash.add(slot.mesh ? slot.mesh->name : std::string("(free)"));
     hash.add(slot.offset);
-    for (const MESHGROUP_TRANSFORM& t : slot.transforms) addTransform(hash, t);
   }
 }
 
-std::uint64_t worldHash(const sim::Simulation& simulation) {
+std::uint64_t worldHash(const sim::Simulation& simulation, TurnHistory& turns) {
   StateHash hash;
   hash.add(simulation.time_s);
   hash.add(simulation.mjd);
-  for (const auto& vessel : simulation.vessels()) addVessel(hash, *vessel);
+  for (const auto& vessel : simulation.vessels()) {
+    addVessel(hash, *vessel);
+    turns.catchUp(*vessel);
+  }
+  const std::uint64_t history = turns.value();
+  hash.add(&history, sizeof history);
   return hash.value();
 }
 
@@ -132,9 +157,9 @@ class Flight {
     std::vector<std::uint64_t> hashes;
     while (!landed() && steps_ < maxSteps) {
       step();
-      if (steps_ % hashEvery == 0) hashes.push_back(worldHash(simulation_));
+      if (steps_ % hashEvery == 0) hashes.push_back(worldHash(simulation_, turns_));
     }
-    hashes.push_back(worldHash(simulation_));
+    hashes.push_back(worldHash(simulation_, turns_));
     return hashes;
   }
   std::string saved() { return sim::scenarioText(simulation_, document_); }
@@ -147,6 +172,7 @@ class Flight {
  private:
   sim::Simulation simulation_;
   sim::ScenarioDocument document_;
+  TurnHistory turns_;
   long steps_ = 0;
 };
 
@@ -276,21 +302,27 @@ void expectSameTimeline(const Flight& original, const Flight& resumed, long resu
 }
 
 TEST(Determinism, ResumedFlightsMatchTheUninterruptedOne) {
-  Flight reference(descentText());
-  reference.flyToTheEnd();
-  for (const ResumePoint& point : resumePoints(reference.timeline)) {
-    SCOPED_TRACE(point.name);
-    Flight original(descentText());
-    original.stepTo(point.step);
-    const std::string saved = original.saved();
-    Flight resumed(saved);
-    Flight again(saved);
-    expectSameFileToTheLastDecimal(saved, resumed.saved());
+  const std::vector<ResumePoint> points = [] {
+    Flight probe(descentText());
+    probe.flyToTheEnd();
+    return resumePoints(probe.timeline);
+  }();
+  Flight uninterrupted(descentText());
+  std::vector<std::string> saves;
+  for (const ResumePoint& point : points) {
+    uninterrupted.stepTo(point.step);
+    saves.push_back(uninterrupted.saved());
+  }
+  uninterrupted.flyToTheEnd();
 
-    original.flyToTheEnd();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    SCOPED_TRACE(points[i].name);
+    Flight resumed(saves[i]);
+    Flight again(saves[i]);
+    expectSameFileToTheLastDecimal(saves[i], resumed.saved());
     EXPECT_EQ(resumed.flyToTheEnd(), again.flyToTheEnd()) << "two flights of one file differ";
-    expectSameTimeline(original, resumed, point.step);
-    for (const auto& vessel : original.simulation().vessels()) {
+    expectSameTimeline(uninterrupted, resumed, points[i].step);
+    for (const auto& vessel : uninterrupted.simulation().vessels()) {
       const sim::Vessel& other = resumed.vessel(vessel->name.c_str());
       EXPECT_EQ(other.status, sim::FlightStatus::Landed) << vessel->name;
       EXPECT_LT((vessel->body.pos_planet - other.body.pos_planet).norm(), landingPlaceSlack_m)
