@@ -1,4 +1,4 @@
-// Helpers by which the host operations enter themselves in the active simulation's call log.
+// How the host operations enter themselves in the active simulation's call log.
 #pragma once
 
 #include <initializer_list>
