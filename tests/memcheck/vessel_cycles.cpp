@@ -2,7 +2,8 @@
 // shown, stepped once and destroyed through their plug-ins, many times over; then the default
 // descent flown to the end. Everything the host or a module allocates must be freed again.
 //
-//   vessel_cycles [cycles per class] [add-on tree]     (defaults: 1000, the build's tree)
+//   vessel_cycles [cycles per class] [seconds of the descent] [add-on tree]
+// Defaults: 1000 cycles, the descent until every vessel is landed, the build's add-on tree.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,13 +63,12 @@ bool allLanded(const sim::Simulation& simulation) {
   return true;
 }
 
-double flyDefaultDescent(const fs::path& addonRoot) {
+double flyDefaultDescent(const fs::path& addonRoot, double until_s) {
   sim::Simulation simulation(addonRoot / "Modules");
   simulation.calls().enabled = false;
   sim::loadScenario(simulation, addonRoot / "Scenarios/Nerova/Descent.scn", addonRoot);
   sim::refreshFlightReadouts(simulation);
-  while (!allLanded(simulation) && simulation.time_s < maxFlight_s)
-    sim::stepWorld(simulation, step_s);
+  while (!allLanded(simulation) && simulation.time_s < until_s) sim::stepWorld(simulation, step_s);
   return simulation.time_s;
 }
 
@@ -76,7 +76,8 @@ double flyDefaultDescent(const fs::path& addonRoot) {
 
 int main(int argc, char** argv) {
   const int cycles = argc > 1 ? std::atoi(argv[1]) : 1000;
-  const fs::path addonRoot = argc > 2 ? fs::path(argv[2]) : fs::path(NEROVA_ADDON_DIR);
+  const double until_s = argc > 2 ? std::atof(argv[2]) : maxFlight_s;
+  const fs::path addonRoot = argc > 3 ? fs::path(argv[3]) : fs::path(NEROVA_ADDON_DIR);
   try {
     for (const VesselClass& kind : classes) {
       sim::Simulation simulation(addonRoot / "Modules");
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
       for (int i = 0; i < cycles; ++i) cycle(simulation, kind);
       std::printf("%s: %d create/destroy cycles\n", kind.className, cycles);
     }
-    std::printf("default descent: %.2f s flown\n", flyDefaultDescent(addonRoot));
+    std::printf("default descent: %.2f s flown\n", flyDefaultDescent(addonRoot, until_s));
   } catch (const sim::HostError& error) {
     std::fprintf(stderr, "%s\n", error.where().c_str());
     return 2;
