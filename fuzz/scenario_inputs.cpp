@@ -84,6 +84,7 @@ void loadBlock(sim::Simulation& world, sim::Vessel& vessel, std::string_view blo
   world.dispatch(&vessel, [&] { vessel.callbacks()->clbkLoadStateEx(&reader, &status); });
   std::vector<std::string> warnings;
   sim::applyVesselStatus(vessel, status, warnings);
+  world.dispatch(&vessel, [&] { vessel.callbacks()->clbkPostCreation(); });
 }
 
 void feedBlock(std::string_view block, const fs::path& addonRoot, const VesselClass& kind) {

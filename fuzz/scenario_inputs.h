@@ -9,8 +9,8 @@
 namespace fuzz {
 
 // A capsule is created, reads `block` (its lines up to END) in clbkLoadStateEx through the
-// host's line reader, and the host applies its own lines; the capsule then flies a few frames
-// with a visual and saves its state.
+// host's line reader, and the host applies its own lines before clbkPostCreation; the capsule
+// then flies a few frames with a visual and saves its state.
 void feedCapsuleBlock(std::string_view block, const std::filesystem::path& addonRoot);
 
 // The same for the hatch door and for the heat shield, each in turn.
