@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tests/sim/flight/eigen_match.h"
+#include "tests/support/vector_match.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "sim/flight/planet.h"
-#include "tests/sim/flight/eigen_match.h"
+#include "tests/support/vector_match.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/sim/flight/eigen_match.h"
+#include "tests/support/vector_match.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "sim/flight/aerodynamics.h"
 #include "sim/flight/planet.h"
 #include "sim/flight/rigid_attachment.h"
-#include "tests/sim/flight/eigen_match.h"
+#include "tests/support/vector_match.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "sim/flight/rigid_attachment.h"
-#include "tests/sim/flight/eigen_match.h"
 #include "tests/sim/runtime/test_world.h"
+#include "tests/support/vector_match.h"
 
 namespace {
 

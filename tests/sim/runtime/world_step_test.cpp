@@ -11,8 +11,8 @@
 #include "sim/flight/planet.h"
 #include "sim/flight/rigid_attachment.h"
 #include "sim/runtime/attachments.h"
-#include "tests/sim/flight/eigen_match.h"
 #include "tests/sim/runtime/test_world.h"
+#include "tests/support/vector_match.h"
 
 namespace {
 
