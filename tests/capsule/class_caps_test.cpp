@@ -14,6 +14,15 @@
 
 namespace {
 
+// Field by field: a copied record need not carry its padding bytes along.
+bool sameStreamSpec(const PARTICLESTREAMSPEC& a, const PARTICLESTREAMSPEC& b) {
+  return a.flags == b.flags && a.srcsize == b.srcsize && a.srcrate == b.srcrate && a.v0 == b.v0 &&
+         a.srcspread == b.srcspread && a.lifetime == b.lifetime && a.growthrate == b.growthrate &&
+         a.atmslowdown == b.atmslowdown && a.ltype == b.ltype && a.levelmap == b.levelmap &&
+         a.lmin == b.lmin && a.lmax == b.lmax && a.atmsmap == b.atmsmap && a.amin == b.amin &&
+         a.amax == b.amax && a.tex == b.tex;
+}
+
 using capsule::CapsuleVessel;
 using sim::CallArg;
 
@@ -103,7 +112,7 @@ bool plainEqual(const CallArg& a, const CallArg& b) {
     same = g.address == f->address && g.value == f->value;
   } else if (const auto* s = std::get_if<sim::StreamSpecArg>(&want)) {
     const auto& g = std::get<sim::StreamSpecArg>(got);
-    same = g.address == s->address && std::memcmp(&g.value, &s->value, sizeof g.value) == 0;
+    same = g.address == s->address && sameStreamSpec(g.value, s->value);
   } else if (const auto* fn = std::get_if<sim::FunctionArg>(&want)) {
     same = std::get<sim::FunctionArg>(got).function != nullptr &&
            (fn->function == nullptr || fn->function == std::get<sim::FunctionArg>(got).function);
@@ -212,7 +221,7 @@ TEST_F(ClassCaps, TheHostReceivesTheClassTableInOrder) {
     else if (const auto* f = std::get_if<sim::FieldArg>(&a))
       same = f->value == std::get<sim::FieldArg>(b).value;
     else if (const auto* s = std::get_if<sim::StreamSpecArg>(&a))
-      same = std::memcmp(&s->value, &std::get<sim::StreamSpecArg>(b).value, sizeof s->value) == 0;
+      same = sameStreamSpec(s->value, std::get<sim::StreamSpecArg>(b).value);
     else if (const auto* v = std::get_if<VECTOR3>(&a))
       same = std::memcmp(v, &std::get<VECTOR3>(b), sizeof *v) == 0;
     else if (const auto* fn = std::get_if<sim::FunctionArg>(&a))
@@ -291,7 +300,7 @@ TEST_F(ClassCaps, HostAndCapsuleHoldTheCreatedObjects) {
     EXPECT_EQ(thruster.tank, v.tanks[0].get());
     EXPECT_EQ(std::memcmp(&c.thrusterDirections[k], &thruster.dir, sizeof(VECTOR3)), 0);
     ASSERT_EQ(thruster.streams.size(), 1u);
-    EXPECT_EQ(std::memcmp(&thruster.streams[0]->spec, &c.exhaustSpec, sizeof c.exhaustSpec), 0);
+    EXPECT_TRUE(sameStreamSpec(thruster.streams[0]->spec, c.exhaustSpec));
   }
 
   ASSERT_EQ(v.airfoils.size(), 1u);
