@@ -8,8 +8,8 @@
 #include "sim/cli/event_recorder.h"
 #include "sim/cli/flight_chart.h"
 #include "sim/cli/fly_command.h"
-#include "sim/cli/output_file.h"
 #include "sim/cli/trace_writer.h"
+#include "sim/runtime/output_file.h"
 
 namespace sim::cli {
 

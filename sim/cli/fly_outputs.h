@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "sim/cli/output_file.h"
+#include "sim/runtime/output_file.h"
 #include "sim/runtime/simulation.h"
 #include "sim/scenario/scenario_file.h"
 

@@ -6,10 +6,10 @@
 #include <ostream>
 
 #include "sim/cli/addon_root.h"
-#include "sim/cli/output_file.h"
 #include "sim/cli/svg_chart.h"
 #include "sim/cli/trace_writer.h"
 #include "sim/runtime/host_error.h"
+#include "sim/runtime/output_file.h"
 #include "sim/runtime/simulation.h"
 #include "sim/scenario/class_config.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/cli/output_file.h"
+#include "sim/runtime/output_file.h"
 #include "sim/runtime/simulation.h"
 
 namespace sim::cli {

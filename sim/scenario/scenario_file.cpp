@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
 
 #include "sim/runtime/attachments.h"
 #include "sim/runtime/host_error.h"
+#include "sim/runtime/output_file.h"
 #include "sim/scenario/class_config.h"
 #include "sim/scenario/host_state_lines.h"
 #include "sim/scenario/scenario_block.h"
@@ -354,13 +354,6 @@ std::string blockText(Simulation& simulation, Vessel& vessel) {
   return writer.text();
 }
 
-std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::filesystem::path temporary = target;
-  temporary += ".tmp" + std::to_string(generator() % 1000000000);
-  return temporary;
-}
-
 }  // namespace
 
 ScenarioDocument parseScenarioText(std::string_view text, std::string fileName) {
@@ -418,23 +411,9 @@ std::string scenarioText(Simulation& simulation, const ScenarioDocument& documen
 
 void saveScenario(Simulation& simulation, const ScenarioDocument& document,
                   const std::filesystem::path& target) {
-  const std::string text = scenarioText(simulation, document);
-  const std::filesystem::path temporary = temporaryBeside(target);
-  bool written = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    written = static_cast<bool>(out);
-    out.close();
-    written = written && !out.fail();
-  }
-  std::error_code error;
-  if (written) std::filesystem::rename(temporary, target, error);
-  if (!written || error) {
-    std::filesystem::remove(temporary, error);
-    throw HostError("cannot write scenario file", target.string());
-  }
+  OutputFile file(target);
+  file.write(scenarioText(simulation, document));
+  file.commit();
 }
 
 }  // namespace sim

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-namespace sim::cli {
+namespace sim {
 
 class OutputFile {
  public:
@@ -28,4 +28,4 @@ class OutputFile {
   bool committed_ = false;
 };
 
-}  // namespace sim::cli
+}  // namespace sim

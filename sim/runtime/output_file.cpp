@@ -1,4 +1,4 @@
-#include "sim/cli/output_file.h"
+#include "sim/runtime/output_file.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 
 #include "sim/runtime/host_error.h"
 
-namespace sim::cli {
+namespace sim {
 namespace {
 
 // "cannot write file", with the system's reason when it gave one.
@@ -50,4 +50,4 @@ void OutputFile::commit() {
   committed_ = true;
 }
 
-}  // namespace sim::cli
+}  // namespace sim
