@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "sim/runtime/host_error.h"
+
 namespace sim::cli {
 
 bool isAddonRoot(const std::filesystem::path& root) {
@@ -18,6 +20,16 @@ std::optional<std::filesystem::path> defaultAddonRoot() {
   for (const auto& candidate : {prefix / "addon", prefix})
     if (isAddonRoot(candidate)) return candidate;
   return std::nullopt;
+}
+
+std::filesystem::path resolveAddonRoot(const std::string& given) {
+  if (!given.empty()) {
+    if (!isAddonRoot(given))
+      throw HostError("not an add-on tree (no Config/ and Modules/ folders)", given);
+    return given;
+  }
+  if (auto found = defaultAddonRoot()) return *found;
+  throw HostError("no add-on tree next to the executable; name one with --root");
 }
 
 }  // namespace sim::cli

@@ -21,16 +21,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t keyStateSize = 256;
 constexpr char keyHeld = static_cast<char>(0x80);
 
-fs::path resolveRoot(const FlyOptions& options) {
-  if (!options.root.empty()) {
-    if (!isAddonRoot(options.root))
-      throw HostError("not an add-on tree (no Config/ and Modules/ folders)", options.root);
-    return options.root;
-  }
-  if (auto found = defaultAddonRoot()) return *found;
-  throw HostError("no add-on tree next to the executable; name one with --root");
-}
-
 fs::path resolveScenario(const FlyOptions& options, const fs::path& root) {
   if (options.scenario.empty()) return root / defaultScenario;
   const fs::path given = options.scenario;
@@ -125,7 +115,7 @@ void refuseKeysBeforeStart(const std::vector<KeyPress>& keys, double start_s) {
 int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   if (!(options.dt_s > 0)) throw HostError("bad --dt: want a step > 0 s");
   const std::vector<KeyPress> keys = parseKeys(options);
-  const fs::path root = resolveRoot(options);
+  const fs::path root = resolveAddonRoot(options.root);
   const fs::path scenario = resolveScenario(options, root);
 
   FlyOutputs outputs({options.save, options.events, options.calls});

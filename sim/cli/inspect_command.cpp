@@ -33,16 +33,6 @@ std::string coefficientText(double value) {
   return text == "-0" ? "0" : text;
 }
 
-fs::path inspectRoot(const InspectOptions& options) {
-  if (!options.root.empty()) {
-    if (!isAddonRoot(options.root))
-      throw HostError("not an add-on tree (no Config/ and Modules/ folders)", options.root);
-    return options.root;
-  }
-  if (auto found = defaultAddonRoot()) return *found;
-  throw HostError("no add-on tree next to the executable; name one with --root");
-}
-
 std::string number(double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.6g", value);
@@ -149,7 +139,7 @@ void writeFile(const std::string& target, const std::string& text) {
 }
 
 int inspect(const InspectOptions& options, std::ostream& out) {
-  const fs::path root = inspectRoot(options);
+  const fs::path root = resolveAddonRoot(options.root);
   const std::string moduleName = moduleOfClass(root / "Config", options.className);
   Simulation simulation(root / "Modules");
   Module& module = simulation.module(moduleName);
