@@ -16,6 +16,7 @@
 #include "sim/cli/trace_writer.h"
 #include "tests/sim/cli/xml_check.h"
 #include "tests/support/addon_paths.h"
+#include "tests/support/scratch_files.h"
 
 namespace {
 
@@ -23,21 +24,7 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> vesselNames = {"Nerova", "NerovaDoor", "NerovaShield"};
 
-struct Scratch {
-  fs::path dir =
-      fs::temp_directory_path() / ("flight_outputs_" + std::to_string(::getpid()) + "_" +
-                                   std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-  Scratch() { fs::create_directories(dir); }
-  ~Scratch() { fs::remove_all(dir); }
-  std::string operator/(const std::string& name) const { return (dir / name).string(); }
-};
-
-std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using Scratch = test::ScratchDir;
 
 std::vector<std::string> split(const std::string& line, char separator) {
   std::vector<std::string> fields;
@@ -54,7 +41,7 @@ struct Csv {
 };
 
 Csv readCsv(const fs::path& file) {
-  std::istringstream in(readText(file));
+  std::istringstream in(test::readFile(file));
   Csv csv;
   std::string line;
   std::getline(in, line);
@@ -170,7 +157,7 @@ TEST_F(TracedDescent, TraceEndsWhereTheEventsSayEachVesselLanded) {
   const Csv csv = readCsv(file("trace.csv"));
   std::map<std::string, std::string> landedAlt;
   std::string lastLanding_t;
-  std::istringstream events(readText(file("events.jsonl")));
+  std::istringstream events(test::readFile(file("events.jsonl")));
   for (std::string line; std::getline(events, line);)
     if (jsonValue(line, "event") == "landed") {
       landedAlt[jsonValue(line, "vessel")] = jsonValue(line, "alt");
@@ -190,7 +177,7 @@ TEST_F(TracedDescent, TraceEndsWhereTheEventsSayEachVesselLanded) {
 }
 
 TEST_F(TracedDescent, ChartIsWellFormedWithOneSeriesPerVessel) {
-  const std::string text = readText(file("descent.svg"));
+  const std::string text = test::readFile(file("descent.svg"));
   std::vector<test::XmlElement> elements;
   ASSERT_NO_THROW(elements = test::XmlReader::read(text)) << text.substr(0, 400);
   ASSERT_EQ(elements.front().name, "svg");
@@ -218,7 +205,7 @@ TEST_F(TracedDescent, ChartIsWellFormedWithOneSeriesPerVessel) {
 }
 
 TEST_F(TracedDescent, EventLabelsDoNotOverlap) {
-  const auto elements = test::XmlReader::read(readText(file("descent.svg")));
+  const auto elements = test::XmlReader::read(test::readFile(file("descent.svg")));
   // Each label sits on a white backing box of its own size.
   std::vector<Box> boxes;
   for (const auto& e : elements)
@@ -241,7 +228,7 @@ TEST_F(TracedDescent, EventLabelsDoNotOverlap) {
 // Every curve runs forward in time across its own panel, altitude above, vertical speed below,
 // through the close-ups' changes of scale.
 TEST_F(TracedDescent, CurvesRunForwardInTimeInsideTheirPanels) {
-  const auto elements = test::XmlReader::read(readText(file("descent.svg")));
+  const auto elements = test::XmlReader::read(test::readFile(file("descent.svg")));
   std::vector<Box> panels;
   for (const auto& e : elements)
     if (e.name == "rect" && e.attributes.at("style") == "fill:none;stroke:#555;stroke-width:1") {
@@ -308,7 +295,7 @@ TEST(Trace, RefusesAStepCountBelowOneAndLeavesNoFile) {
     std::string err;
     EXPECT_EQ(fly(options, &err), 2);
     EXPECT_THAT(err, testing::HasSubstr("--trace-every"));
-    EXPECT_TRUE(fs::is_empty(scratch.dir));
+    EXPECT_TRUE(fs::is_empty(scratch.path()));
   }
 }
 
@@ -318,7 +305,7 @@ TEST(Chart, AShortFlightWithoutLandingsIsStillWellFormed) {
   options.until = "12";  // the door is off, nothing has landed: no close-up
   options.plot = scratch / "chart.svg";
   ASSERT_EQ(fly(options), 0);
-  const auto elements = test::XmlReader::read(readText(options.plot));
+  const auto elements = test::XmlReader::read(test::readFile(options.plot));
   int series = 0;
   for (const auto& e : elements) series += e.name == "g" && e.attributes.contains("data-vessel");
   EXPECT_EQ(series, 3);

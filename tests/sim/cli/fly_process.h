@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/scratch_files.h"
+
 namespace test {
 
 struct ProcessResult {
@@ -16,27 +18,6 @@ struct ProcessResult {
 
 // Runs `nerova-sim fly <args...>` and waits for it.
 ProcessResult runFlyCommand(const std::vector<std::string>& args);
-
-// A fresh folder under the test's temporary folder, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
-  // The names of the files in it, sorted.
-  std::vector<std::string> fileNames() const;
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string readFile(const std::filesystem::path& file);
-void writeFile(const std::filesystem::path& file, std::string_view text);
-std::vector<std::string> linesOf(std::string_view text);
 
 // The value of `key` in a one-line JSON object of plain values, as written: a string without
 // its quotes and escapes resolved, a number, true, false or null. Empty when the key is missing.

@@ -13,24 +13,13 @@
 #include "sim/cli/inspect_command.h"
 #include "tests/sim/cli/xml_check.h"
 #include "tests/support/addon_paths.h"
+#include "tests/support/scratch_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Scratch {
-  fs::path dir = fs::temp_directory_path() / ("inspect_" + std::to_string(::getpid()));
-  Scratch() { fs::create_directories(dir); }
-  ~Scratch() { fs::remove_all(dir); }
-  std::string operator/(const std::string& name) const { return (dir / name).string(); }
-};
-
-std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using Scratch = test::ScratchDir;
 
 struct Result {
   int code = -1;
@@ -102,7 +91,7 @@ class CapsulePolar : public testing::Test {
                               .polar = scratch_ / "polar.csv",
                               .plot = scratch_ / "polar.svg"});
     ASSERT_EQ(r.code, 0) << r.err;
-    std::istringstream in(readText(scratch_ / "polar.csv"));
+    std::istringstream in(test::readFile(scratch_ / "polar.csv"));
     std::getline(in, header_);
     for (std::string line; std::getline(in, line);) {
       std::istringstream fields(line);
@@ -151,7 +140,7 @@ TEST_F(CapsulePolar, IsStraightBetweenBreakpoints) {
 }
 
 TEST_F(CapsulePolar, ChartIsWellFormedWithACurvePerCoefficient) {
-  const auto elements = test::XmlReader::read(readText(scratch_ / "polar.svg"));
+  const auto elements = test::XmlReader::read(test::readFile(scratch_ / "polar.svg"));
   std::map<std::string, std::size_t> points;
   for (const auto& e : elements)
     if (e.name == "g" && e.attributes.contains("data-coefficient")) {

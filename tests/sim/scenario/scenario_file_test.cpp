@@ -9,13 +9,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/runtime/host_error.h"
 #include "tests/support/addon_paths.h"
+#include "tests/support/scratch_files.h"
 
 namespace fs = std::filesystem;
 
@@ -62,30 +62,7 @@ BEGIN_FOCUS
 END_FOCUS
 )";
 
-// A folder of its own under the system's temporary folder, removed at the end.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("nerova-scenario-" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string contentOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using TemporaryFolder = test::ScratchDir;
 
 void writeFile(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
@@ -155,7 +132,7 @@ TEST_F(ScenarioFiles, CapsuleWithBothShellsIsReadWrittenAndReadAgain) {
     simulation.time_s = 12.5;
     sim::saveScenario(simulation, document, saved);
   }
-  const std::string first = contentOf(saved);
+  const std::string first = test::readFile(saved);
   EXPECT_NE(first.find("Capsule at 12 km ; the shells ride on it\n"), std::string::npos)
       << "other sections are kept as they were";
   EXPECT_NE(first.find("  ATTACHED 0:1,Capsule\n"), std::string::npos) << first;
@@ -167,7 +144,7 @@ TEST_F(ScenarioFiles, CapsuleWithBothShellsIsReadWrittenAndReadAgain) {
   EXPECT_EQ(vesselNamed(simulation, "Capsule").attachmentById("ShuteDoor", false)->child,
             &vesselNamed(simulation, "Door"));
   sim::saveScenario(simulation, document, savedAgain);
-  EXPECT_TRUE(sameText(contentOf(savedAgain), first));
+  EXPECT_TRUE(sameText(test::readFile(savedAgain), first));
 }
 
 TEST_F(ScenarioFiles, RidersArePlacedFromTheirParentAfterEveryVesselExists) {
@@ -342,11 +319,11 @@ TEST_F(ScenarioFiles, AFailedWriteLeavesTheTargetAsItWas) {
     FileSizeLimit limit(lessThanTheScenario_bytes);
     EXPECT_THROW(sim::saveScenario(simulation, document, target), sim::HostError);
   }
-  EXPECT_EQ(contentOf(target), "the user's own scenario\n");
+  EXPECT_EQ(test::readFile(target), "the user's own scenario\n");
   EXPECT_EQ(filesIn(target.parent_path()).size(), 2u) << "no temporary file is left";
 
   sim::saveScenario(simulation, document, target);
-  EXPECT_EQ(contentOf(target), sim::scenarioText(simulation, document));
+  EXPECT_EQ(test::readFile(target), sim::scenarioText(simulation, document));
   EXPECT_EQ(filesIn(target.parent_path()).size(), 2u);
 }
 
