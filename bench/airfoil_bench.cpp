@@ -20,19 +20,17 @@
 #include <vector>
 
 #include "capsule/airfoil_coefficients.h"
+#include "capsule/airfoil_table.h"
 #include "module/module_frame.h"
 
 namespace {
 
-constexpr int breakpointCount = 11;
-constexpr int segmentCount = breakpointCount - 1;
-constexpr double breakpoint_deg[breakpointCount] = {-180, -160, -150, -120, -90, 0,
-                                                    90,   120,  150,  160,  180};
-constexpr double liftTable[breakpointCount] = {0, -0.21, -0.3, -0.15, 0, 0, 0, 0.15, 0.3, 0.21, 0};
-constexpr double momentTable[breakpointCount] = {0,      0.004,  0.006,  0.012,  0.015, 0,
-                                                 -0.015, -0.012, -0.006, -0.004, 0};
-constexpr double dragTable[breakpointCount] = {1.6,  1.4, 1.0, 0.6, 0.75, 0,
-                                               0.75, 0.6, 1.0, 1.4, 1.6};
+using capsule::breakpoint_deg;
+using capsule::breakpointCount;
+using capsule::dragTable;
+using capsule::liftTable;
+using capsule::momentTable;
+using capsule::segmentCount;
 
 // Process-wide arrays of the literal version: breakpoints filled once, slopes at every call.
 bool literalBreakpointsReady = false;

@@ -4,22 +4,11 @@
 #include <cstddef>
 #include <limits>
 
+#include "capsule/airfoil_table.h"
 #include "module/module_frame.h"
 
 namespace capsule {
 namespace {
-
-constexpr int breakpointCount = 11;
-constexpr int segmentCount = breakpointCount - 1;
-
-// Angle of attack at each breakpoint, degrees, and the coefficients there.
-constexpr double breakpoint_deg[breakpointCount] = {-180, -160, -150, -120, -90, 0,
-                                                    90,   120,  150,  160,  180};
-constexpr double liftTable[breakpointCount] = {0, -0.21, -0.3, -0.15, 0, 0, 0, 0.15, 0.3, 0.21, 0};
-constexpr double momentTable[breakpointCount] = {0,      0.004,  0.006,  0.012,  0.015, 0,
-                                                 -0.015, -0.012, -0.006, -0.004, 0};
-constexpr double dragTable[breakpointCount] = {1.6,  1.4, 1.0, 0.6, 0.75, 0,
-                                               0.75, 0.6, 1.0, 1.4, 1.6};
 
 // Every breakpoint lies on a 10-degree grid, so the segment of an angle is found by one
 // multiplication into a cell of that grid instead of a search.
