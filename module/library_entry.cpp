@@ -1,14 +1,19 @@
 // The library entry hook: binds the module to the host when the library is attached to the
 // process, and calls the module's exit function when it is detached. This is the only
 // platform-specific code of a module.
-#include "host/module_api.h"
-#include "host/oapi.h"
+#include "host/platform.h"
 #include "module/module_frame.h"
+
+// Called at process attach with the module instance handle; defined by the host.
+MODULE_IMPORT void InitLib(HINSTANCE hModule);
 
 namespace {
 
+// The module's own exit function, "ExitModule" or "opcDLLExit".
+using ExitFunc = void (*)(HINSTANCE hModule);
+
 // The resolved exit function; null until process attach, never changed afterwards.
-ExitModuleFunc exitHook = nullptr;
+ExitFunc exitHook = nullptr;
 
 }  // namespace
 
@@ -18,8 +23,8 @@ ExitModuleFunc exitHook = nullptr;
 
 namespace {
 
-ExitModuleFunc lookUpExit(HINSTANCE self, const char* name) {
-  return reinterpret_cast<ExitModuleFunc>(reinterpret_cast<void*>(GetProcAddress(self, name)));
+ExitFunc lookUpExit(HINSTANCE self, const char* name) {
+  return reinterpret_cast<ExitFunc>(reinterpret_cast<void*>(GetProcAddress(self, name)));
 }
 
 }  // namespace
@@ -60,9 +65,9 @@ HINSTANCE ownLoaderHandle() {
   return handle;
 }
 
-ExitModuleFunc lookUpExit(HINSTANCE self, const char* name) {
+ExitFunc lookUpExit(HINSTANCE self, const char* name) {
   void* symbol = self != nullptr ? dlsym(self, name) : nullptr;
-  ExitModuleFunc function = nullptr;
+  ExitFunc function = nullptr;
   static_assert(sizeof function == sizeof symbol);
   std::memcpy(&function, &symbol, sizeof function);
   return function;

@@ -1,7 +1,9 @@
 // The five exports of a vessel module.
 #include "host/module_api.h"
-#include "host/oapi.h"
 #include "module/module_frame.h"
+
+// The host's integer encoding of a date text such as "Apr 25 2006"; defined by the host.
+MODULE_IMPORT int Date2Int(char* date);
 
 namespace {
 

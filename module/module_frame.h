@@ -26,8 +26,13 @@ void destroyVessel(VESSEL* vessel) noexcept;
 
 }  // namespace module
 
+// MODULE_EXPORT marks an entry point that the module exports under its plain C name;
+// MODULE_IMPORT a function that the module imports from the host executable. The frame declares
+// the host functions it calls itself, so that it needs from the host's headers only the types.
 #ifdef _WIN32
 #define MODULE_EXPORT extern "C" __declspec(dllexport)
+#define MODULE_IMPORT __declspec(dllimport)
 #else
 #define MODULE_EXPORT extern "C" __attribute__((visibility("default")))
+#define MODULE_IMPORT __attribute__((visibility("default")))
 #endif
