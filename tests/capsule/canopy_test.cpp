@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "sim/runtime/world_step.h"
+#include "sim/scenario/scenario_file.h"
 #include "tests/capsule/descent_fixture.h"
+#include "tests/support/scratch_files.h"
 #include "tests/support/vector_match.h"
 
 namespace {
@@ -142,6 +145,78 @@ TEST_P(ChuteDragTest, BothChutesTakeTheirFactorFromTheWaveDragAtThisStepsMachNum
 
 // Below the onset (w = 0: factors 0.7 and 0.1), at it, on the rise, at the peak, past it.
 INSTANTIATE_TEST_SUITE_P(Mach, ChuteDragTest, ::testing::Values(0.0, 0.8, 0.89, 1.2, 2.0));
+
+// Before the first step the host integrates, clbkPostCreation gives each drag field what the
+// step's formula gives for the chute's state: no starting 0.1 is left for a chute that is not
+// out. It turns no canopy and runs no sequencer.
+struct PostCreationCase {
+  const char* name;
+  int brakeDeployed, brakeReleased, mainDeployed, mainReleased;
+  double mach;
+};
+
+class PostCreationTest : public CanopyTest,
+                         public ::testing::WithParamInterface<PostCreationCase> {};
+
+TEST_P(PostCreationTest, DragFieldsHoldTheStepFormulasValueBeforeTheFirstStep) {
+  const PostCreationCase& c = GetParam();
+  sim.createVisual(v);
+  load();
+  capsule::CapsuleVessel& record = capsule();
+  record.brakeChuteDeployed = c.brakeDeployed;
+  record.brakeChuteReleased = c.brakeReleased;
+  record.mainChuteDeployed = c.mainDeployed;
+  record.mainChuteReleased = c.mainReleased;
+  record.brakeChuteMeshIndex = record.mainChuteMeshIndex = test::firstCanopySlot;
+  v.mach = c.mach;
+  v.altitude_m = 0;  // a sequencer run would release and fire everything
+  ASSERT_EQ(record.brakeChuteDrag, 0.1);
+  ASSERT_EQ(record.mainChuteDrag, 0.1);
+
+  sim.dispatch(&v, [&] { v.callbacks()->clbkPostCreation(); });
+  const double w = chuteWaveDrag(c.mach);
+  EXPECT_EQ(record.brakeChuteDrag, c.brakeDeployed != 0 ? (w + 0.1) * 7 : 0.0);
+  EXPECT_EQ(record.mainChuteDrag, c.mainDeployed != 0 ? w + 0.1 : 0.0);
+  std::vector<std::string> expected;
+  for (int out : {c.brakeDeployed, c.mainDeployed})
+    if (out != 0) expected.insert(expected.end(), {"GetMachNumber", "oapiGetWaveDrag"});
+  EXPECT_EQ(sim.calls().ops(), expected) << "no turn, no sequencer";
+  EXPECT_EQ(record.brakeChutePhi, 0.0);
+  EXPECT_EQ(record.mainChutePhi, 0.0);
+  EXPECT_EQ(record.doorJettisoned, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChuteStates, PostCreationTest,
+                         ::testing::Values(PostCreationCase{"bothStowed", 0, 0, 0, 0, 0.75},
+                                           PostCreationCase{"brakeOutSubsonic", 1, 0, 0, 0, 0.5},
+                                           PostCreationCase{"brakeOutOnThePeak", 1, 0, 0, 0, 1.2},
+                                           PostCreationCase{"brakeReleasedMainOut", 0, 1, 1, 0,
+                                                            0.9},
+                                           PostCreationCase{"bothReleased", 0, 1, 0, 1, 0.3},
+                                           PostCreationCase{"bothOut", 1, 0, 1, 0, 2.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The default descent's first step, against the same step with the capsule's drag elements
+// taken away: only gravity and the airfoil act, to the last bit. A stowed chute's starting
+// 0.1 would add some 2.7 m/s and a spin here.
+TEST(FirstStep, TheDefaultDescentsFirstStepFeelsNoChuteDrag) {
+  constexpr double step_s = 0.01;
+  const std::string descent = test::readFile(test::addonDir() / "Scenarios/Nerova/Descent.scn");
+  auto firstStep = [&](bool withoutDragElements) {
+    sim::Simulation simulation(test::modulesDir());
+    simulation.calls().enabled = false;
+    sim::loadScenarioText(simulation, descent, "Descent.scn", test::addonDir());
+    sim::Vessel& capsule = *simulation.findVessel("Nerova");
+    if (withoutDragElements) capsule.dragElements.clear();
+    sim::stepWorld(simulation, step_s);
+    return std::pair{sim::verticalSpeed_m_s(capsule), capsule.body.angvel_vessel};
+  };
+  const auto [speed_m_s, spin] = firstStep(false);
+  const auto [reference_m_s, referenceSpin] = firstStep(true);
+  EXPECT_EQ(speed_m_s, reference_m_s);
+  EXPECT_EQ(spin, referenceSpin);
+  EXPECT_NEAR(speed_m_s, -220, 0.1) << "gravity and the airfoil change it by centimetres/s";
+}
 
 TEST_F(CanopyTest, BrakeCanopyIsTurnedByItsWholeTiltOnceAndByNothingAfter) {
   const VISHANDLE own = sim.createVisual(v);

@@ -136,6 +136,27 @@ TEST_F(DescentTest, CapsuleNeverLoadedRunsTheSequenceWithoutCanopyMeshes) {
   EXPECT_THAT(v.meshes, IsEmpty());
 }
 
+// A loaded capsule whose canopy mesh the host could not load holds a null template: the
+// deployment adds it all the same, keeps the slot the host gives it, and frees that slot.
+TEST_F(DescentTest, LoadedCapsuleAddsANullCanopyTemplateAndKeepsItsSlot) {
+  load();
+  capsule().meshTemplates[capsule::brakeCanopyMesh] = nullptr;
+  step(9000);
+  const std::vector<sim::Call> added = sim.calls().named("AddMesh");
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(std::get<sim::HandleArg>(added[0].args[0]).serial, -1) << "the null handle";
+  EXPECT_EQ(capsule().brakeChuteMeshIndex, test::firstCanopySlot);
+  ASSERT_EQ(v.meshes.size(), 3u);
+  EXPECT_TRUE(v.meshes[test::firstCanopySlot].used);
+  sim.calls().clear();
+
+  step(4000);
+  const std::vector<sim::Call> removed = sim.calls().named("DelMesh");
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_EQ(std::get<std::int64_t>(removed[0].args[0]), test::firstCanopySlot);
+  EXPECT_TRUE(std::get<bool>(removed[0].result)) << "the null mesh's slot is freed";
+}
+
 TEST_F(DescentTest, TwoCapsulesPlaceTheirCanopiesAtTheSameOffsets) {
   load();
   sim::Vessel& second = addCapsule("second");
