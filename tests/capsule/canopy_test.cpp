@@ -10,6 +10,7 @@
 #include "sim/runtime/world_step.h"
 #include "sim/scenario/scenario_file.h"
 #include "tests/capsule/descent_fixture.h"
+#include "tests/capsule/design_reference.h"
 #include "tests/support/scratch_files.h"
 #include "tests/support/vector_match.h"
 
@@ -55,6 +56,38 @@ const ExpectedTurn mainTurn = swingInto(_V(0, 0.4, 1.0), -1);
 constexpr double axisTolerance = 1e-12;
 // The angle travels as a float: two float steps near 1 rad.
 constexpr double angleTolerance_rad = 2.4e-7;
+
+// The turn as the canopy's definition computes it, on its own and to the last bit: the unit
+// axis toward the canopy's design point (times the reciprocal of its length), its elevation
+// e and azimuth a, psi and phi from them with the truncated pi, and the turn's axis and angle.
+struct ExactTurn {
+  double psi, phi;
+  VECTOR3 axis;
+  float angle;  // the first turn, from a stored phi of 0
+};
+
+ExactTurn exactTurn(const VECTOR3& designOffset, bool brake) {
+  namespace design = test::design;
+  const VECTOR3 u = design::normalised(design::vesselFrame(designOffset));
+  const double e = std::asin(u.z);
+  const double c = std::cos(e);
+  const double a = std::atan2(u.x / c, u.y / c);
+  const double halfPi = design::pi / 2;
+  const double psi = brake ? -a : a;
+  const double phi = brake ? halfPi - e : -(halfPi - e);
+  return {psi, phi, _V(std::cos(psi), std::sin(psi), 0), static_cast<float>(phi - 0.0)};
+}
+
+const ExactTurn exactBrakeTurn = exactTurn(test::design::brakeChuteMeshOffset, true);
+const ExactTurn exactMainTurn = exactTurn(test::design::mainChuteMeshOffset, false);
+
+::testing::AssertionResult isExactly(const Turn& t, const ExactTurn& expected) {
+  ::testing::AssertionResult ok = test::near(t.axis, expected.axis, 0);
+  if (!ok) return ok << " (axis)";
+  if (t.angle != expected.angle)
+    return ::testing::AssertionFailure() << "angle " << t.angle << ", want " << expected.angle;
+  return ::testing::AssertionSuccess();
+}
 
 constexpr int brakeCanopySlot = test::firstCanopySlot;
 constexpr int mainCanopySlot = test::firstCanopySlot;  // the brake canopy's slot, freed
@@ -229,6 +262,7 @@ TEST_F(CanopyTest, BrakeCanopyIsTurnedByItsWholeTiltOnceAndByNothingAfter) {
   EXPECT_EQ(std::get<sim::HandleArg>(calls[0].args[0]).serial,
             sim::fromHandle<sim::Visual>(own)->serial);
   EXPECT_TRUE(isTurn(turnsRequested()[0], brakeTurn, brakeCanopySlot));
+  EXPECT_TRUE(isExactly(turnsRequested()[0], exactBrakeTurn));
   EXPECT_TRUE(std::get<bool>(calls[0].result)) << "the host turned the canopy mesh";
   sim.calls().clear();
 
@@ -247,7 +281,26 @@ TEST_F(CanopyTest, MainCanopyIsTurnedTheOtherWayAboutTheXAxis) {
   step(3000);
   ASSERT_EQ(turnsRequested().size(), 1u);
   EXPECT_TRUE(isTurn(turnsRequested()[0], mainTurn, mainCanopySlot));
+  EXPECT_TRUE(isExactly(turnsRequested()[0], exactMainTurn));
   EXPECT_TRUE(test::near(turnsRequested()[0].axis, _V(1, 0, 0), 0));
+}
+
+// Every turn stores its new psi as well as its phi, with or without a visual, so that the
+// next save writes them. The stale angles stand for those of an earlier scenario.
+TEST_F(CanopyTest, EveryTurnStoresTheNewPsiAndPhiWithoutAVisual) {
+  load();
+  capsule::CapsuleVessel& c = capsule();
+  c.brakeChutePsi = c.mainChutePsi = 0.25;
+  c.brakeChutePhi = c.mainChutePhi = 0.5;
+  step(9000);  // the brake chute comes out
+  step(9000);
+  EXPECT_EQ(c.brakeChutePsi, exactBrakeTurn.psi);
+  EXPECT_EQ(c.brakeChutePhi, exactBrakeTurn.phi);
+  step(4000);  // the main chute comes out
+  step(3000);
+  EXPECT_EQ(c.mainChutePsi, exactMainTurn.psi);
+  EXPECT_EQ(c.mainChutePhi, exactMainTurn.phi);
+  EXPECT_EQ(c.brakeChutePsi, exactBrakeTurn.psi) << "kept after the release";
 }
 
 TEST_F(CanopyTest, WithTheVisualInactiveTheRecordIsFilledButTheHostIsNotAsked) {

@@ -13,6 +13,7 @@
 
 #include "capsule/design_points.h"
 #include "tests/capsule/descent_fixture.h"
+#include "tests/capsule/design_reference.h"
 #include "tests/support/vector_match.h"
 
 namespace {
@@ -166,17 +167,16 @@ TEST_F(DescentTest, TwoCapsulesPlaceTheirCanopiesAtTheSameOffsets) {
     step(*capsule, 4000);
   }
 
-  // Design point minus centre of gravity: one subtraction per component, within an ulp.
-  constexpr double offsetTolerance_m = 1e-15;
-  const VECTOR3 brakeCanopy = _V(-0.467, 0.862, 0.496);
-  const VECTOR3 mainCanopy = _V(0, 0.4, 1.0);
+  // Design point minus centre of gravity, to the last bit.
+  const VECTOR3 brakeCanopy = test::design::vesselFrame(test::design::brakeChuteMeshOffset);
+  const VECTOR3 mainCanopy = test::design::vesselFrame(test::design::mainChuteMeshOffset);
   std::vector<VECTOR3> offsets[2];
   for (const sim::Call& call : sim.calls().named("AddMesh"))
     offsets[call.vessel == v.id ? 0 : 1].push_back(std::get<VECTOR3>(call.args[1]));
   for (const auto& placed : offsets) {
     ASSERT_EQ(placed.size(), 2u);
-    EXPECT_TRUE(test::near(placed[0], brakeCanopy, offsetTolerance_m));
-    EXPECT_TRUE(test::near(placed[1], mainCanopy, offsetTolerance_m));
+    EXPECT_TRUE(test::near(placed[0], brakeCanopy, 0));
+    EXPECT_TRUE(test::near(placed[1], mainCanopy, 0));
   }
   EXPECT_TRUE(test::near(offsets[1][0], offsets[0][0], 0)) << "brake canopies differ";
   EXPECT_TRUE(test::near(offsets[1][1], offsets[0][1], 0)) << "main canopies differ";
