@@ -121,6 +121,28 @@ TEST_F(DescentTest,
     EXPECT_THAT(stepCalls(altitude_m), ElementsAreArray(oneChuteOut)) << altitude_m << " m";
 }
 
+// The shield's and the engines' requests have no guard: every step in their band makes them
+// again, and the engines go back to full level whatever they were given in between.
+TEST_F(DescentTest, EveryStepAtOrBelowTwentyMetresDetachesTheShieldAndAtFourFiresTheEngines) {
+  load();
+  step(20);  // the chutes' bands ran: the main chute is out
+  sim.calls().clear();
+  const Calls mainChuteOut = {"GetMachNumber", "oapiGetWaveDrag 0 0.8 0.98 1.314 0.28"};
+  const Calls fromShieldBand = joined({altitudeRead, {"DetachChild door 10"}, shieldBand});
+  for (double altitude_m : {20.0, 12.0, justAbove(4)})
+    EXPECT_THAT(stepCalls(altitude_m), ElementsAreArray(joined({mainChuteOut, fromShieldBand})))
+        << altitude_m << " m";
+
+  EXPECT_THAT(stepCalls(4), ElementsAreArray(joined({mainChuteOut, fromShieldBand, landingBand})));
+  const Calls engines(landingBand.begin() + 1, landingBand.end());  // the chute is released
+  for (double altitude_m : {4.0, 2.0, 0.0, -0.5}) {
+    for (const auto& engine : v.thrusters) engine->level = 0.25;
+    EXPECT_THAT(stepCalls(altitude_m), ElementsAreArray(joined({fromShieldBand, engines})))
+        << altitude_m << " m";
+    for (const auto& engine : v.thrusters) EXPECT_EQ(engine->level, 1.0) << altitude_m << " m";
+  }
+}
+
 // A capsule that never had a scenario block has no mesh templates: its chutes come out and
 // are cut away without a mesh, and the host is never handed a null template.
 TEST_F(DescentTest, CapsuleNeverLoadedRunsTheSequenceWithoutCanopyMeshes) {
@@ -335,11 +357,14 @@ TEST_F(KeyTest, ChuteKeysBeforeDeploymentConsumeTheReleaseOnlyAndChangeNothing) 
     bool down;
     int consumed;
   };
-  for (const Case& k : {Case{keyS, false, 1}, Case{keyA, false, 1}, Case{keyS, true, 0},
-                        Case{keyA, true, 0}, Case{keyJ, false, 0}, Case{keyO, true, 0}}) {
-    EXPECT_EQ(bufferedKey(k.key, k.down), k.consumed)
-        << "key " << k.key << (k.down ? " pressed" : " released");
-  }
+  // The keyboard state is not consulted: nothing held, every key held, every bit set.
+  for (const char everyByte : {char{0}, heldBit, static_cast<char>(0xFF)})
+    for (const Case& k : {Case{keyS, false, 1}, Case{keyA, false, 1}, Case{keyS, true, 0},
+                          Case{keyA, true, 0}, Case{keyJ, false, 0}, Case{keyO, true, 0}}) {
+      EXPECT_EQ(bufferedKey(k.key, k.down, everyByte), k.consumed)
+          << "key " << k.key << (k.down ? " pressed" : " released") << ", every key's byte "
+          << int{static_cast<unsigned char>(everyByte)};
+    }
   EXPECT_THAT(takeCalls(), IsEmpty());
   EXPECT_EQ(capsule().brakeChuteReleased, 0);
   EXPECT_EQ(capsule().mainChuteReleased, 0);
@@ -359,6 +384,20 @@ TEST_F(KeyTest, BrakeChuteCutAwayByKeyLeavesTheMainChuteToTheSequencer) {
   EXPECT_THAT(stepCalls(5000), ElementsAre("GetAltitude", "DetachChild door 10"));
   EXPECT_THAT(stepCalls(4000),
               ElementsAre("GetAltitude", "DetachChild door 10", "AddMesh mainCanopy (0, 0.4, 1)"));
+}
+
+// Shift, Ctrl and Alt held with the chute key, as with every other key: the release acts.
+TEST_F(KeyTest, ChuteKeysActWhateverElseIsHeld) {
+  load();
+  step(9000);
+  sim.calls().clear();
+  EXPECT_EQ(bufferedKey(keyS, false, heldBit), 1);
+  EXPECT_THAT(takeCalls(), ElementsAre("DelMesh 2 false"));
+  step(4000);
+  sim.calls().clear();
+  EXPECT_EQ(bufferedKey(keyA, false, static_cast<char>(0xFF)), 1);
+  EXPECT_THAT(takeCalls(), ElementsAre("DelMesh 2 false"));
+  EXPECT_EQ(capsule().mainChuteReleased, 1);
 }
 
 TEST_F(KeyTest, MainChuteCutAwayByKeyLeavesOnlyTheEnginesForTheLandingBand) {
@@ -401,6 +440,17 @@ TEST_F(VisualTest, VisualIsTheLatestOwnOneUntilThatOneIsDropped) {
   sim.destroyVisual(v, first, 0);
   EXPECT_EQ(capsule().visual, latest);
   EXPECT_EQ(capsule().visualActive, 1);
+}
+
+// The held visual is dropped whatever reference count its destruction comes with.
+TEST_F(VisualTest, DroppingTheHeldVisualIgnoresItsReferenceCount) {
+  load();
+  for (const int refcount : {0, 2, 7, -1}) {
+    const VISHANDLE own = sim.createVisual(v, 1);
+    sim.destroyVisual(v, own, refcount);
+    EXPECT_EQ(capsule().visual, nullptr) << "refcount " << refcount;
+    EXPECT_EQ(capsule().visualActive, 0) << "refcount " << refcount;
+  }
 }
 
 }  // namespace
