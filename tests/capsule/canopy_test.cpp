@@ -61,6 +61,7 @@ constexpr double angleTolerance_rad = 2.4e-7;
 // axis toward the canopy's design point (times the reciprocal of its length), its elevation
 // e and azimuth a, psi and phi from them with the truncated pi, and the turn's axis and angle.
 struct ExactTurn {
+  VECTOR3 unitAxis;  // toward the canopy's point, as the record keeps it
   double psi, phi;
   VECTOR3 axis;
   float angle;  // the first turn, from a stored phi of 0
@@ -75,7 +76,7 @@ ExactTurn exactTurn(const VECTOR3& designOffset, bool brake) {
   const double halfPi = design::pi / 2;
   const double psi = brake ? -a : a;
   const double phi = brake ? halfPi - e : -(halfPi - e);
-  return {psi, phi, _V(std::cos(psi), std::sin(psi), 0), static_cast<float>(phi - 0.0)};
+  return {u, psi, phi, _V(std::cos(psi), std::sin(psi), 0), static_cast<float>(phi - 0.0)};
 }
 
 const ExactTurn exactBrakeTurn = exactTurn(test::design::brakeChuteMeshOffset, true);
@@ -296,10 +297,12 @@ TEST_F(CanopyTest, EveryTurnStoresTheNewPsiAndPhiWithoutAVisual) {
   step(9000);
   EXPECT_EQ(c.brakeChutePsi, exactBrakeTurn.psi);
   EXPECT_EQ(c.brakeChutePhi, exactBrakeTurn.phi);
+  EXPECT_TRUE(test::near(c.brakeChuteAxis, exactBrakeTurn.unitAxis, 0));
   step(4000);  // the main chute comes out
   step(3000);
   EXPECT_EQ(c.mainChutePsi, exactMainTurn.psi);
   EXPECT_EQ(c.mainChutePhi, exactMainTurn.phi);
+  EXPECT_TRUE(test::near(c.mainChuteAxis, exactMainTurn.unitAxis, 0));
   EXPECT_EQ(c.brakeChutePsi, exactBrakeTurn.psi) << "kept after the release";
 }
 
