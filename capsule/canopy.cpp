@@ -1,6 +1,7 @@
 // The chutes' work in every step: the drag factors that the host reads through the fields'
 // addresses, and the turn that points each canopy mesh from the centre of gravity out along
-// its axis. Then the descent sequencer.
+// its axis. Then the descent sequencer. The drag factors are also set once before the first
+// step.
 #include <cmath>
 
 #include "capsule/capsule_vessel.h"
@@ -47,23 +48,29 @@ AxisAngles anglesOf(const VECTOR3& axis) {
   return {elevation, std::atan2(axis.x / c, axis.y / c)};
 }
 
+// Each chute's drag factor for its state and the current Mach number; the host is asked for
+// the Mach number only while the chute is out.
+double brakeChuteDragNow(const CapsuleVessel& c) {
+  if (c.brakeChuteDeployed == 0) return stowedChuteDrag;
+  return (waveDrag(c) + chuteBaseDrag) * brakeChuteDragScale;
+}
+
+double mainChuteDragNow(const CapsuleVessel& c) {
+  if (c.mainChuteDeployed == 0) return stowedChuteDrag;
+  return waveDrag(c) + chuteBaseDrag;
+}
+
 void brakeChuteStep(CapsuleVessel& c) {
-  if (c.brakeChuteDeployed == 0) {
-    c.brakeChuteDrag = stowedChuteDrag;
-    return;
-  }
-  c.brakeChuteDrag = (waveDrag(c) + chuteBaseDrag) * brakeChuteDragScale;
+  c.brakeChuteDrag = brakeChuteDragNow(c);
+  if (c.brakeChuteDeployed == 0) return;
   c.brakeChuteAxis = canopyAxis(designPoints.brakeChuteMeshOffset);
   const AxisAngles angles = anglesOf(c.brakeChuteAxis);
   c.rotateBrakeCanopy(-angles.azimuth, halfPi - angles.elevation, c.brakeChuteMeshIndex);
 }
 
 void mainChuteStep(CapsuleVessel& c) {
-  if (c.mainChuteDeployed == 0) {
-    c.mainChuteDrag = stowedChuteDrag;
-    return;
-  }
-  c.mainChuteDrag = waveDrag(c) + chuteBaseDrag;
+  c.mainChuteDrag = mainChuteDragNow(c);
+  if (c.mainChuteDeployed == 0) return;
   c.mainChuteAxis = canopyAxis(designPoints.mainChuteMeshOffset);
   const AxisAngles angles = anglesOf(c.mainChuteAxis);
   c.rotateMainCanopy(angles.azimuth, -(halfPi - angles.elevation), c.mainChuteMeshIndex);
@@ -90,6 +97,13 @@ void turnCanopy(CapsuleVessel& c, double& storedPsi, double& storedPhi, double p
 }
 
 }  // namespace
+
+// The host integrates a step before it calls clbkPostStep, so the drag fields are set here
+// already: the starting 0.1 of a stowed chute would otherwise pull for the whole first step.
+void CapsuleVessel::clbkPostCreation() {
+  brakeChuteDrag = brakeChuteDragNow(*this);
+  mainChuteDrag = mainChuteDragNow(*this);
+}
 
 void CapsuleVessel::clbkPostStep(double /*simt*/, double /*simdt*/, double /*mjd*/) {
   brakeChuteStep(*this);

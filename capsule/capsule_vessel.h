@@ -42,6 +42,13 @@ class CapsuleVessel final : public VESSEL2 {
   // 1. The lines and status belong to the host; the mesh handles too, and are never released.
   void clbkLoadStateEx(FILEHANDLE scn, void* status) override;
 
+  // Once, after every vessel of the scenario exists (and after clbkLoadStateEx for a capsule
+  // from a scenario), before the host integrates the first step: sets both chute drag fields
+  // to what clbkPostStep's formula gives for the chutes' state at this moment (0 for a chute
+  // that is not out), so that no stowed chute pulls in the first step. Turns no canopy and
+  // runs no sequencer.
+  void clbkPostCreation() override;
+
   // Every step, after the host's state update: sets both chute drag factors and turns the
   // canopies of the chutes that are out, then runs updateDescentSequence as its last act. The
   // three arguments are not used.

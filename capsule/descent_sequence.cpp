@@ -45,6 +45,12 @@ Chute mainChute(CapsuleVessel& c) {
           c.meshTemplates[mainCanopyMesh], designPoints.mainChuteMeshOffset};
 }
 
+// The scenario load sets meshCount to 1, whatever the file said; only a capsule that was
+// never loaded keeps its 0.
+bool wasLoaded(const CapsuleVessel& c) {
+  return c.meshCount != 0;
+}
+
 bool stowed(const Chute& chute) {
   return chute.deployed == 0 && chute.released == 0;
 }
@@ -56,14 +62,14 @@ bool out(const Chute& chute) {
 // Adds the canopy mesh at its design point in the vessel frame, the offset computed afresh
 // from the fixed design values, and marks the chute deployed.
 //
-// A capsule that never had its scenario state loaded has no mesh templates. Its chutes then
-// deploy without a mesh: no null template is handed to the host, the index field keeps its
+// A capsule that never had its scenario state loaded (meshCount still 0 from construction)
+// has no mesh templates. Its chutes then deploy without a mesh: the index field keeps its
 // value (-1 from construction), and the drag, the canopy turn (which the host refuses for
-// index -1) and the later release run as for any other deployment.
+// index -1) and the later release run as for any other deployment. A loaded capsule adds its
+// template even when it is null, a mesh the host could not load: the host gives it a slot.
 void deploy(CapsuleVessel& c, const Chute& chute) {
   const VECTOR3 offset = toVesselFrame(chute.designOffset);
-  if (chute.meshTemplate != nullptr)
-    chute.meshIndex = static_cast<int>(c.AddMesh(chute.meshTemplate, &offset));
+  if (wasLoaded(c)) chute.meshIndex = static_cast<int>(c.AddMesh(chute.meshTemplate, &offset));
   chute.deployed = 1;
 }
 

@@ -51,7 +51,8 @@ class HOST_API VESSEL {
   // force, for the vessel's whole life: the module must keep the double at that address.
   void CreateVariableDragElement(const double* drag, double factor, const VECTOR3& ref) const;
 
-  // Meshes. AddMesh takes the first free slot and returns its index; DelMesh frees a slot.
+  // Meshes. AddMesh takes the first free slot and returns its index; a null handle (a mesh the
+  // host could not load) takes a slot too, which shows nothing. DelMesh frees a slot.
   UINT AddMesh(MESHHANDLE hMesh, const VECTOR3* ofs = nullptr) const;
   UINT AddMesh(const char* meshname, const VECTOR3* ofs = nullptr) const;
   bool DelMesh(UINT idx, bool retain_anim = false) const;
@@ -91,7 +92,12 @@ class HOST_API VESSEL2 : public VESSEL {
   virtual void clbkLoadStateEx(FILEHANDLE scn, void* status);
   // When the host sets the vessel's state from a status record it owns. Default: nothing.
   virtual void clbkSetStateEx(const void* status);
-  // Once, after creation and any state load, before the first step. Default: nothing.
+  // Once, after every vessel of the scenario exists (after clbkLoadStateEx for a vessel from a
+  // scenario, after clbkSetClassCaps for one created without), and before the host integrates
+  // the first step. The vessel's flight readouts (altitude, Mach number) are current. The host
+  // integrates each step before it calls clbkPostStep, so this is where a module gives the
+  // host the values that must hold during the first step, such as its drag-element fields.
+  // Default: nothing.
   virtual void clbkPostCreation();
   virtual void clbkFocusChanged(bool getfocus, OBJHANDLE hNewVessel, OBJHANDLE hOldVessel);
   // Every step, before the forces and the state update: simt and mjd at the step's start.

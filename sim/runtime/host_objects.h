@@ -89,7 +89,8 @@ struct DragElement {
 };
 
 struct MeshSlot {
-  Mesh* mesh = nullptr;  // null: the slot is free
+  bool used = false;     // taken by AddMesh, until DelMesh frees it
+  Mesh* mesh = nullptr;  // null in a used slot: a mesh the host could not load, shown as nothing
   bool hasOffset = false;
   VECTOR3 offset{};
   std::vector<MESHGROUP_TRANSFORM> transforms;  // applied through a visual, in order

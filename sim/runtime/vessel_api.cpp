@@ -213,11 +213,12 @@ void VESSEL::CreateVariableDragElement(const double* drag, double factor,
 UINT VESSEL::AddMesh(MESHHANDLE hMesh, const VECTOR3* ofs) const {
   sim::Vessel& v = sim::self(hVessel_);
   sim::MeshSlot slot;
+  slot.used = true;
   slot.mesh = sim::fromHandle<sim::Mesh>(hMesh);
   slot.hasOffset = ofs != nullptr;
   if (ofs != nullptr) slot.offset = *ofs;
   UINT index = 0;
-  while (index < v.meshes.size() && v.meshes[index].mesh != nullptr) ++index;
+  while (index < v.meshes.size() && v.meshes[index].used) ++index;
   if (index == v.meshes.size())
     v.meshes.push_back(slot);
   else
@@ -237,11 +238,12 @@ UINT VESSEL::AddMesh(const char* meshname, const VECTOR3* ofs) const {
 
 bool VESSEL::DelMesh(UINT idx, bool retain_anim) const {
   sim::Vessel& v = sim::self(hVessel_);
-  const bool present = idx < v.meshes.size() && v.meshes[idx].mesh != nullptr;
+  const bool present = idx < v.meshes.size() && v.meshes[idx].used;
   if (present) {
+    const sim::Mesh* mesh = v.meshes[idx].mesh;
     sim::emit({.kind = "mesh_removed",
                .vessel = &v,
-               .text = v.meshes[idx].mesh->name,
+               .text = mesh ? mesh->name : "",
                .value = static_cast<double>(idx)});
     v.meshes[idx] = sim::MeshSlot{};
   }

@@ -11,6 +11,7 @@
 #include "sim/runtime/attachments.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/output_file.h"
+#include "sim/runtime/world_step.h"
 #include "sim/scenario/class_config.h"
 #include "sim/scenario/host_state_lines.h"
 #include "sim/scenario/scenario_block.h"
@@ -380,6 +381,7 @@ ScenarioDocument loadScenarioText(Simulation& simulation, std::string_view text,
     }
   }
   attachAll(simulation, document, loaded);
+  refreshFlightReadouts(simulation);  // clbkPostCreation may read them
   for (const LoadedVessel& each : loaded)
     if (VESSEL2* callbacks = each.vessel->callbacks())
       simulation.dispatch(each.vessel, [&] { callbacks->clbkPostCreation(); });

@@ -7,11 +7,11 @@
 #include <numbers>
 #include <vector>
 
-#include "module/module_frame.h"
-
 namespace {
 
-constexpr double r = module::radPerDegree;
+// Degrees to radians with the definition's own truncated pi, written here on its own so that
+// the reference does not share the module's constant.
+constexpr double r = 3.14159265358979 / 180;
 
 // Inside the table a result is one subtraction, one product and one sum of values below 4,
 // each rounding by at most 4.4e-16.
@@ -66,6 +66,18 @@ TEST(AirfoilCoefficients, MatchTheTableAndItsExtension) {
   }
 }
 
+TEST(AirfoilCoefficients, InfiniteAnglesGiveTheExtendedLinesInfiniteValues) {
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  const Coefficients above = evaluate(infinity);
+  EXPECT_EQ(above.lift, -infinity);
+  EXPECT_EQ(above.moment, infinity);
+  EXPECT_EQ(above.drag, infinity);
+  const Coefficients below = evaluate(-infinity);
+  EXPECT_EQ(below.lift, infinity);
+  EXPECT_EQ(below.moment, -infinity);
+  EXPECT_EQ(below.drag, infinity);
+}
+
 TEST(AirfoilCoefficients, NotANumberGivesNotANumber) {
   const Coefficients got = evaluate(std::numeric_limits<double>::quiet_NaN());
   EXPECT_TRUE(std::isnan(got.lift));
@@ -116,6 +128,13 @@ std::vector<double> probeAngles() {
   }
   constexpr int sweepCount = 20001;
   for (int n = 0; n < sweepCount; ++n) angles.push_back(-3.6 + 7.2 * n / (sweepCount - 1));
+  // Off the ends: the doubles nearest to +-pi, just past the last breakpoint, and the extremes,
+  // where the extended line runs on to infinity rather than being held at the table's end.
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  for (double sign : {-1.0, 1.0})
+    angles.insert(angles.end(),
+                  {sign * std::numbers::pi, sign * std::nextafter(180 * r, 4.0), sign * 1e300,
+                   sign * std::numeric_limits<double>::max(), sign * infinity});
   return angles;
 }
 

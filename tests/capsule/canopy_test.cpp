@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "sim/runtime/world_step.h"
+#include "sim/scenario/scenario_file.h"
 #include "tests/capsule/descent_fixture.h"
+#include "tests/capsule/design_reference.h"
+#include "tests/support/scratch_files.h"
 #include "tests/support/vector_match.h"
 
 namespace {
@@ -52,6 +56,39 @@ const ExpectedTurn mainTurn = swingInto(_V(0, 0.4, 1.0), -1);
 constexpr double axisTolerance = 1e-12;
 // The angle travels as a float: two float steps near 1 rad.
 constexpr double angleTolerance_rad = 2.4e-7;
+
+// The turn as the canopy's definition computes it, on its own and to the last bit: the unit
+// axis toward the canopy's design point (times the reciprocal of its length), its elevation
+// e and azimuth a, psi and phi from them with the truncated pi, and the turn's axis and angle.
+struct ExactTurn {
+  VECTOR3 unitAxis;  // toward the canopy's point, as the record keeps it
+  double psi, phi;
+  VECTOR3 axis;
+  float angle;  // the first turn, from a stored phi of 0
+};
+
+ExactTurn exactTurn(const VECTOR3& designOffset, bool brake) {
+  namespace design = test::design;
+  const VECTOR3 u = design::normalised(design::vesselFrame(designOffset));
+  const double e = std::asin(u.z);
+  const double c = std::cos(e);
+  const double a = std::atan2(u.x / c, u.y / c);
+  const double halfPi = design::pi / 2;
+  const double psi = brake ? -a : a;
+  const double phi = brake ? halfPi - e : -(halfPi - e);
+  return {u, psi, phi, _V(std::cos(psi), std::sin(psi), 0), static_cast<float>(phi - 0.0)};
+}
+
+const ExactTurn exactBrakeTurn = exactTurn(test::design::brakeChuteMeshOffset, true);
+const ExactTurn exactMainTurn = exactTurn(test::design::mainChuteMeshOffset, false);
+
+::testing::AssertionResult isExactly(const Turn& t, const ExactTurn& expected) {
+  ::testing::AssertionResult ok = test::near(t.axis, expected.axis, 0);
+  if (!ok) return ok << " (axis)";
+  if (t.angle != expected.angle)
+    return ::testing::AssertionFailure() << "angle " << t.angle << ", want " << expected.angle;
+  return ::testing::AssertionSuccess();
+}
 
 constexpr int brakeCanopySlot = test::firstCanopySlot;
 constexpr int mainCanopySlot = test::firstCanopySlot;  // the brake canopy's slot, freed
@@ -143,6 +180,78 @@ TEST_P(ChuteDragTest, BothChutesTakeTheirFactorFromTheWaveDragAtThisStepsMachNum
 // Below the onset (w = 0: factors 0.7 and 0.1), at it, on the rise, at the peak, past it.
 INSTANTIATE_TEST_SUITE_P(Mach, ChuteDragTest, ::testing::Values(0.0, 0.8, 0.89, 1.2, 2.0));
 
+// Before the first step the host integrates, clbkPostCreation gives each drag field what the
+// step's formula gives for the chute's state: no starting 0.1 is left for a chute that is not
+// out. It turns no canopy and runs no sequencer.
+struct PostCreationCase {
+  const char* name;
+  int brakeDeployed, brakeReleased, mainDeployed, mainReleased;
+  double mach;
+};
+
+class PostCreationTest : public CanopyTest,
+                         public ::testing::WithParamInterface<PostCreationCase> {};
+
+TEST_P(PostCreationTest, DragFieldsHoldTheStepFormulasValueBeforeTheFirstStep) {
+  const PostCreationCase& c = GetParam();
+  sim.createVisual(v);
+  load();
+  capsule::CapsuleVessel& record = capsule();
+  record.brakeChuteDeployed = c.brakeDeployed;
+  record.brakeChuteReleased = c.brakeReleased;
+  record.mainChuteDeployed = c.mainDeployed;
+  record.mainChuteReleased = c.mainReleased;
+  record.brakeChuteMeshIndex = record.mainChuteMeshIndex = test::firstCanopySlot;
+  v.mach = c.mach;
+  v.altitude_m = 0;  // a sequencer run would release and fire everything
+  ASSERT_EQ(record.brakeChuteDrag, 0.1);
+  ASSERT_EQ(record.mainChuteDrag, 0.1);
+
+  sim.dispatch(&v, [&] { v.callbacks()->clbkPostCreation(); });
+  const double w = chuteWaveDrag(c.mach);
+  EXPECT_EQ(record.brakeChuteDrag, c.brakeDeployed != 0 ? (w + 0.1) * 7 : 0.0);
+  EXPECT_EQ(record.mainChuteDrag, c.mainDeployed != 0 ? w + 0.1 : 0.0);
+  std::vector<std::string> expected;
+  for (int out : {c.brakeDeployed, c.mainDeployed})
+    if (out != 0) expected.insert(expected.end(), {"GetMachNumber", "oapiGetWaveDrag"});
+  EXPECT_EQ(sim.calls().ops(), expected) << "no turn, no sequencer";
+  EXPECT_EQ(record.brakeChutePhi, 0.0);
+  EXPECT_EQ(record.mainChutePhi, 0.0);
+  EXPECT_EQ(record.doorJettisoned, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChuteStates, PostCreationTest,
+                         ::testing::Values(PostCreationCase{"bothStowed", 0, 0, 0, 0, 0.75},
+                                           PostCreationCase{"brakeOutSubsonic", 1, 0, 0, 0, 0.5},
+                                           PostCreationCase{"brakeOutOnThePeak", 1, 0, 0, 0, 1.2},
+                                           PostCreationCase{"brakeReleasedMainOut", 0, 1, 1, 0,
+                                                            0.9},
+                                           PostCreationCase{"bothReleased", 0, 1, 0, 1, 0.3},
+                                           PostCreationCase{"bothOut", 1, 0, 1, 0, 2.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The default descent's first step, against the same step with the capsule's drag elements
+// taken away: only gravity and the airfoil act, to the last bit. A stowed chute's starting
+// 0.1 would add some 2.7 m/s and a spin here.
+TEST(FirstStep, TheDefaultDescentsFirstStepFeelsNoChuteDrag) {
+  constexpr double step_s = 0.01;
+  const std::string descent = test::readFile(test::addonDir() / "Scenarios/Nerova/Descent.scn");
+  auto firstStep = [&](bool withoutDragElements) {
+    sim::Simulation simulation(test::modulesDir());
+    simulation.calls().enabled = false;
+    sim::loadScenarioText(simulation, descent, "Descent.scn", test::addonDir());
+    sim::Vessel& capsule = *simulation.findVessel("Nerova");
+    if (withoutDragElements) capsule.dragElements.clear();
+    sim::stepWorld(simulation, step_s);
+    return std::pair{sim::verticalSpeed_m_s(capsule), capsule.body.angvel_vessel};
+  };
+  const auto [speed_m_s, spin] = firstStep(false);
+  const auto [reference_m_s, referenceSpin] = firstStep(true);
+  EXPECT_EQ(speed_m_s, reference_m_s);
+  EXPECT_EQ(spin, referenceSpin);
+  EXPECT_NEAR(speed_m_s, -220, 0.1) << "gravity and the airfoil change it by centimetres/s";
+}
+
 TEST_F(CanopyTest, BrakeCanopyIsTurnedByItsWholeTiltOnceAndByNothingAfter) {
   const VISHANDLE own = sim.createVisual(v);
   loadWithBrakeChuteOut();
@@ -154,6 +263,7 @@ TEST_F(CanopyTest, BrakeCanopyIsTurnedByItsWholeTiltOnceAndByNothingAfter) {
   EXPECT_EQ(std::get<sim::HandleArg>(calls[0].args[0]).serial,
             sim::fromHandle<sim::Visual>(own)->serial);
   EXPECT_TRUE(isTurn(turnsRequested()[0], brakeTurn, brakeCanopySlot));
+  EXPECT_TRUE(isExactly(turnsRequested()[0], exactBrakeTurn));
   EXPECT_TRUE(std::get<bool>(calls[0].result)) << "the host turned the canopy mesh";
   sim.calls().clear();
 
@@ -172,7 +282,28 @@ TEST_F(CanopyTest, MainCanopyIsTurnedTheOtherWayAboutTheXAxis) {
   step(3000);
   ASSERT_EQ(turnsRequested().size(), 1u);
   EXPECT_TRUE(isTurn(turnsRequested()[0], mainTurn, mainCanopySlot));
+  EXPECT_TRUE(isExactly(turnsRequested()[0], exactMainTurn));
   EXPECT_TRUE(test::near(turnsRequested()[0].axis, _V(1, 0, 0), 0));
+}
+
+// Every turn stores its new psi as well as its phi, with or without a visual, so that the
+// next save writes them. The stale angles stand for those of an earlier scenario.
+TEST_F(CanopyTest, EveryTurnStoresTheNewPsiAndPhiWithoutAVisual) {
+  load();
+  capsule::CapsuleVessel& c = capsule();
+  c.brakeChutePsi = c.mainChutePsi = 0.25;
+  c.brakeChutePhi = c.mainChutePhi = 0.5;
+  step(9000);  // the brake chute comes out
+  step(9000);
+  EXPECT_EQ(c.brakeChutePsi, exactBrakeTurn.psi);
+  EXPECT_EQ(c.brakeChutePhi, exactBrakeTurn.phi);
+  EXPECT_TRUE(test::near(c.brakeChuteAxis, exactBrakeTurn.unitAxis, 0));
+  step(4000);  // the main chute comes out
+  step(3000);
+  EXPECT_EQ(c.mainChutePsi, exactMainTurn.psi);
+  EXPECT_EQ(c.mainChutePhi, exactMainTurn.phi);
+  EXPECT_TRUE(test::near(c.mainChuteAxis, exactMainTurn.unitAxis, 0));
+  EXPECT_EQ(c.brakeChutePsi, exactBrakeTurn.psi) << "kept after the release";
 }
 
 TEST_F(CanopyTest, WithTheVisualInactiveTheRecordIsFilledButTheHostIsNotAsked) {

@@ -9,6 +9,7 @@
 
 #include "capsule/capsule_vessel.h"
 #include "sim/runtime/simulation.h"
+#include "tests/capsule/design_reference.h"
 #include "tests/support/addon_paths.h"
 #include "tests/support/vector_match.h"
 
@@ -26,32 +27,15 @@ bool sameStreamSpec(const PARTICLESTREAMSPEC& a, const PARTICLESTREAMSPEC& b) {
 using capsule::CapsuleVessel;
 using sim::CallArg;
 
-// Every vessel-frame point is a design point minus the centre of gravity. The expected values
-// below are exact; the capsule's differ by the truncated pi (an angle of t degrees is off by
-// t/180 * 3.2e-15 rad, on radii up to 1 m) and a few roundings of 1.1e-16.
-constexpr double geometryTolerance = 1e-14;
+namespace design = test::design;
+using design::vesselFrame;
+
 // pos + dir * |pos| with dir = -pos * (1 / |pos|): the reciprocal and two products round
 // three times, each by at most 1.1e-16 relative, on components below 1 m.
 constexpr double lineOfThrustTolerance_m = 1e-15;
 // 0.1 - 0.8 against the double nearest -0.7: the two literals, the subtraction and -0.7 itself
 // each round by at most 5.6e-17.
 constexpr double touchdownHeightTolerance_m = 2e-16;
-
-constexpr double cos30 = 0.8660254037844387;
-constexpr double rim_m = 0.649519052838329;  // 0.75 cos 30
-constexpr double sin70cos45 = 0.6644630243886747, cos70 = 0.3420201433256688;
-constexpr double cos45 = 0.7071067811865476;
-
-const VECTOR3 thrusterPositions_vessel[4] = {{rim_m, 0.775, -0.619},
-                                             {-rim_m, 0.775, -0.619},
-                                             {-rim_m, 0.025, -0.619},
-                                             {rim_m, 0.025, -0.619}};
-// Unit vectors from each engine toward the centre of gravity.
-const VECTOR3 thrusterDirections[4] = {
-    {-0.5478372988256519, -0.6536742913614889, 0.5220959823906602},
-    {0.5478372988256519, -0.6536742913614889, 0.5220959823906602},
-    {0.7236286023208469, -0.027852477889550142, 0.689627352545264},
-    {-0.7236286023208468, -0.0278524778895499, 0.6896273525452641}};
 
 std::string describe(const CallArg& a) {
   std::ostringstream out;
@@ -98,14 +82,13 @@ bool plainEqual(const CallArg& a, const CallArg& b) {
   return a.index() == b.index() && std::visit(equal, a);
 }
 
-// Whether the host received `want`. Values the capsule passes unchanged must match exactly,
-// positions and directions to geometryTolerance; a field or stream record must be passed by
-// the capsule's own address; a null expected function stands for any function.
+// Whether the host received `want`, to the last bit: positions and directions as the design
+// arithmetic gives them, and every value the capsule passes unchanged; a field or stream record
+// must be passed by the capsule's own address; a null expected function stands for any function.
 ::testing::AssertionResult received(const CallArg& got, const CallArg& want) {
   if (got.index() != want.index())
     return ::testing::AssertionFailure() << "got " << describe(got) << ", want " << describe(want);
-  if (const auto* v = std::get_if<VECTOR3>(&want))
-    return test::near(std::get<VECTOR3>(got), *v, geometryTolerance);
+  if (const auto* v = std::get_if<VECTOR3>(&want)) return test::near(std::get<VECTOR3>(got), *v, 0);
   bool same = false;
   if (const auto* f = std::get_if<sim::FieldArg>(&want)) {
     const auto& g = std::get<sim::FieldArg>(got);
@@ -143,34 +126,38 @@ std::vector<ExpectedCall> classCapsCalls(const CapsuleVessel& c, int n) {
       {"SetCW", {0.0, 0.0, 0.0, 0.0}},
       {"SetRotDrag", {_V(0.7, 0.7, 0.3)}},
       {"SetSurfaceFrictionCoeff", {100000.0, 100000.0}},
-      {"SetTouchdownPoints", {_V(0, -0.6, -0.7), _V(-cos30, 0.9, -0.7), _V(cos30, 0.9, -0.7)}},
+      {"SetTouchdownPoints",
+       {vesselFrame(design::touchdownPoints[0]), vesselFrame(design::touchdownPoints[1]),
+        vesselFrame(design::touchdownPoints[2])}},
       {"CreateAttachment",
-       {false, _V(0, 0.4, -0.8), _V(0, 0, -1), _V(1, 0, 0), std::string("ReentryShield"), false},
+       {false, vesselFrame(design::shieldAttachPoint), design::shieldAttachDir,
+        design::shieldAttachRot, std::string("ReentryShield"), false},
        handle("attachment", 2 * n)},
       {"CreateAttachment",
-       {false, _V(-0.467, 0.862, 0.496), _V(-sin70cos45, sin70cos45, cos70), _V(cos45, cos45, 0),
+       {false, vesselFrame(design::hatchPoint), design::doorAttachDir, design::doorAttachRot,
         std::string("ShuteDoor"), false},
        handle("attachment", 2 * n + 1)},
       {"CreatePropellantResource", {25.76, -1.0, 1.0}, handle("propellant", n)},
   };
   for (int k = 0; k < 4; ++k)
     calls.push_back({"CreateThruster",
-                     {thrusterPositions_vessel[k], thrusterDirections[k], 41867.0,
-                      handle("propellant", n), 2600.0, 0.0, 101400.0},
+                     {vesselFrame(design::thrusterPosition(k)), design::thrusterDirection(k),
+                      41867.0, handle("propellant", n), 2600.0, 0.0, 101400.0},
                      handle("thruster", 4 * n + k)});
   for (int k = 0; k < 4; ++k)
     calls.push_back(
         {"AddExhaustStream",
          {handle("thruster", 4 * n + k), sim::StreamSpecArg{&c.exhaustSpec, c.exhaustSpec}},
          handle("stream", 4 * n + k)});
+  calls.push_back({"CreateAirfoil2",
+                   {std::int64_t{LIFT_VERTICAL}, vesselFrame(design::airfoilReference),
+                    sim::FunctionArg{}, 3.5, 3.0, 1.0},
+                   handle("airfoil", n)});
+  calls.push_back({"CreateVariableDragElement",
+                   {sim::FieldArg{&c.brakeChuteDrag, 0.1}, 14.0, vesselFrame(design::hatchPoint)}});
   calls.push_back(
-      {"CreateAirfoil2",
-       {std::int64_t{LIFT_VERTICAL}, _V(0, 0.4, 0.9), sim::FunctionArg{}, 3.5, 3.0, 1.0},
-       handle("airfoil", n)});
-  calls.push_back({"CreateVariableDragElement",
-                   {sim::FieldArg{&c.brakeChuteDrag, 0.1}, 14.0, _V(-0.467, 0.862, 0.496)}});
-  calls.push_back({"CreateVariableDragElement",
-                   {sim::FieldArg{&c.mainChuteDrag, 0.1}, 1000.0, _V(0, 0.4, 1.0)}});
+      {"CreateVariableDragElement",
+       {sim::FieldArg{&c.mainChuteDrag, 0.1}, 1000.0, vesselFrame(design::mainChuteMeshOffset)}});
   return calls;
 }
 
@@ -260,7 +247,7 @@ TEST_F(ClassCaps, EnginesThrustThroughTheOriginAndTheCapsuleStandsOnItsBase) {
     EXPECT_NEAR(point.z, -0.7, touchdownHeightTolerance_m);
 }
 
-TEST_F(ClassCaps, ChuteDragElementsSeeTheStartingValueUntilTheFirstStep) {
+TEST_F(ClassCaps, ChuteDragElementsAreRegisteredWithTheStartingValue) {
   const sim::Vessel& v = create("first");
   const CapsuleVessel& c = capsuleOf(v);
   ASSERT_EQ(v.dragElements.size(), 2u);
@@ -285,9 +272,8 @@ TEST_F(ClassCaps, HostAndCapsuleHoldTheCreatedObjects) {
   EXPECT_EQ(v.attachments[0]->id, "ReentryShield");
   EXPECT_EQ(v.attachments[1]->id, "ShuteDoor");
   for (const auto& att : v.attachments) EXPECT_FALSE(att->toParent) << att->id;
-  EXPECT_TRUE(
-      test::near(v.attachments[1]->dir, _V(-sin70cos45, sin70cos45, cos70), geometryTolerance));
-  EXPECT_TRUE(test::near(v.attachments[1]->rot, _V(cos45, cos45, 0), geometryTolerance));
+  EXPECT_TRUE(test::near(v.attachments[1]->dir, design::doorAttachDir, 0));
+  EXPECT_TRUE(test::near(v.attachments[1]->rot, design::doorAttachRot, 0));
 
   ASSERT_EQ(v.tanks.size(), 1u);
   EXPECT_EQ(c.propellant, v.tanks[0].get());

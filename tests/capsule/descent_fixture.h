@@ -72,8 +72,9 @@ class DescentFixture : public ::testing::Test {
     for (const auto& [key, byte] : bytes) keyboard[key] = byte;
     return sim.dispatch(&v, [&] { return v.callbacks()->clbkConsumeDirectKey(keyboard.data()); });
   }
-  int bufferedKey(DWORD key, bool down) {
-    std::vector<char> keyboard(keyboardSize, 0);
+  // `everyByte` fills the whole keyboard state: 0x80 holds every key, modifiers included.
+  int bufferedKey(DWORD key, bool down, char everyByte = 0) {
+    std::vector<char> keyboard(keyboardSize, everyByte);
     return sim.dispatch(
         &v, [&] { return v.callbacks()->clbkConsumeBufferedKey(key, down, keyboard.data()); });
   }

@@ -13,6 +13,7 @@
 
 #include "capsule/design_points.h"
 #include "tests/capsule/descent_fixture.h"
+#include "tests/capsule/design_reference.h"
 #include "tests/support/vector_match.h"
 
 namespace {
@@ -120,6 +121,28 @@ TEST_F(DescentTest,
     EXPECT_THAT(stepCalls(altitude_m), ElementsAreArray(oneChuteOut)) << altitude_m << " m";
 }
 
+// The shield's and the engines' requests have no guard: every step in their band makes them
+// again, and the engines go back to full level whatever they were given in between.
+TEST_F(DescentTest, EveryStepAtOrBelowTwentyMetresDetachesTheShieldAndAtFourFiresTheEngines) {
+  load();
+  step(20);  // the chutes' bands ran: the main chute is out
+  sim.calls().clear();
+  const Calls mainChuteOut = {"GetMachNumber", "oapiGetWaveDrag 0 0.8 0.98 1.314 0.28"};
+  const Calls fromShieldBand = joined({altitudeRead, {"DetachChild door 10"}, shieldBand});
+  for (double altitude_m : {20.0, 12.0, justAbove(4)})
+    EXPECT_THAT(stepCalls(altitude_m), ElementsAreArray(joined({mainChuteOut, fromShieldBand})))
+        << altitude_m << " m";
+
+  EXPECT_THAT(stepCalls(4), ElementsAreArray(joined({mainChuteOut, fromShieldBand, landingBand})));
+  const Calls engines(landingBand.begin() + 1, landingBand.end());  // the chute is released
+  for (double altitude_m : {4.0, 2.0, 0.0, -0.5}) {
+    for (const auto& engine : v.thrusters) engine->level = 0.25;
+    EXPECT_THAT(stepCalls(altitude_m), ElementsAreArray(joined({fromShieldBand, engines})))
+        << altitude_m << " m";
+    for (const auto& engine : v.thrusters) EXPECT_EQ(engine->level, 1.0) << altitude_m << " m";
+  }
+}
+
 // A capsule that never had a scenario block has no mesh templates: its chutes come out and
 // are cut away without a mesh, and the host is never handed a null template.
 TEST_F(DescentTest, CapsuleNeverLoadedRunsTheSequenceWithoutCanopyMeshes) {
@@ -136,6 +159,27 @@ TEST_F(DescentTest, CapsuleNeverLoadedRunsTheSequenceWithoutCanopyMeshes) {
   EXPECT_THAT(v.meshes, IsEmpty());
 }
 
+// A loaded capsule whose canopy mesh the host could not load holds a null template: the
+// deployment adds it all the same, keeps the slot the host gives it, and frees that slot.
+TEST_F(DescentTest, LoadedCapsuleAddsANullCanopyTemplateAndKeepsItsSlot) {
+  load();
+  capsule().meshTemplates[capsule::brakeCanopyMesh] = nullptr;
+  step(9000);
+  const std::vector<sim::Call> added = sim.calls().named("AddMesh");
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(std::get<sim::HandleArg>(added[0].args[0]).serial, -1) << "the null handle";
+  EXPECT_EQ(capsule().brakeChuteMeshIndex, test::firstCanopySlot);
+  ASSERT_EQ(v.meshes.size(), 3u);
+  EXPECT_TRUE(v.meshes[test::firstCanopySlot].used);
+  sim.calls().clear();
+
+  step(4000);
+  const std::vector<sim::Call> removed = sim.calls().named("DelMesh");
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_EQ(std::get<std::int64_t>(removed[0].args[0]), test::firstCanopySlot);
+  EXPECT_TRUE(std::get<bool>(removed[0].result)) << "the null mesh's slot is freed";
+}
+
 TEST_F(DescentTest, TwoCapsulesPlaceTheirCanopiesAtTheSameOffsets) {
   load();
   sim::Vessel& second = addCapsule("second");
@@ -145,17 +189,16 @@ TEST_F(DescentTest, TwoCapsulesPlaceTheirCanopiesAtTheSameOffsets) {
     step(*capsule, 4000);
   }
 
-  // Design point minus centre of gravity: one subtraction per component, within an ulp.
-  constexpr double offsetTolerance_m = 1e-15;
-  const VECTOR3 brakeCanopy = _V(-0.467, 0.862, 0.496);
-  const VECTOR3 mainCanopy = _V(0, 0.4, 1.0);
+  // Design point minus centre of gravity, to the last bit.
+  const VECTOR3 brakeCanopy = test::design::vesselFrame(test::design::brakeChuteMeshOffset);
+  const VECTOR3 mainCanopy = test::design::vesselFrame(test::design::mainChuteMeshOffset);
   std::vector<VECTOR3> offsets[2];
   for (const sim::Call& call : sim.calls().named("AddMesh"))
     offsets[call.vessel == v.id ? 0 : 1].push_back(std::get<VECTOR3>(call.args[1]));
   for (const auto& placed : offsets) {
     ASSERT_EQ(placed.size(), 2u);
-    EXPECT_TRUE(test::near(placed[0], brakeCanopy, offsetTolerance_m));
-    EXPECT_TRUE(test::near(placed[1], mainCanopy, offsetTolerance_m));
+    EXPECT_TRUE(test::near(placed[0], brakeCanopy, 0));
+    EXPECT_TRUE(test::near(placed[1], mainCanopy, 0));
   }
   EXPECT_TRUE(test::near(offsets[1][0], offsets[0][0], 0)) << "brake canopies differ";
   EXPECT_TRUE(test::near(offsets[1][1], offsets[0][1], 0)) << "main canopies differ";
@@ -314,11 +357,14 @@ TEST_F(KeyTest, ChuteKeysBeforeDeploymentConsumeTheReleaseOnlyAndChangeNothing) 
     bool down;
     int consumed;
   };
-  for (const Case& k : {Case{keyS, false, 1}, Case{keyA, false, 1}, Case{keyS, true, 0},
-                        Case{keyA, true, 0}, Case{keyJ, false, 0}, Case{keyO, true, 0}}) {
-    EXPECT_EQ(bufferedKey(k.key, k.down), k.consumed)
-        << "key " << k.key << (k.down ? " pressed" : " released");
-  }
+  // The keyboard state is not consulted: nothing held, every key held, every bit set.
+  for (const char everyByte : {char{0}, heldBit, static_cast<char>(0xFF)})
+    for (const Case& k : {Case{keyS, false, 1}, Case{keyA, false, 1}, Case{keyS, true, 0},
+                          Case{keyA, true, 0}, Case{keyJ, false, 0}, Case{keyO, true, 0}}) {
+      EXPECT_EQ(bufferedKey(k.key, k.down, everyByte), k.consumed)
+          << "key " << k.key << (k.down ? " pressed" : " released") << ", every key's byte "
+          << int{static_cast<unsigned char>(everyByte)};
+    }
   EXPECT_THAT(takeCalls(), IsEmpty());
   EXPECT_EQ(capsule().brakeChuteReleased, 0);
   EXPECT_EQ(capsule().mainChuteReleased, 0);
@@ -338,6 +384,20 @@ TEST_F(KeyTest, BrakeChuteCutAwayByKeyLeavesTheMainChuteToTheSequencer) {
   EXPECT_THAT(stepCalls(5000), ElementsAre("GetAltitude", "DetachChild door 10"));
   EXPECT_THAT(stepCalls(4000),
               ElementsAre("GetAltitude", "DetachChild door 10", "AddMesh mainCanopy (0, 0.4, 1)"));
+}
+
+// Shift, Ctrl and Alt held with the chute key, as with every other key: the release acts.
+TEST_F(KeyTest, ChuteKeysActWhateverElseIsHeld) {
+  load();
+  step(9000);
+  sim.calls().clear();
+  EXPECT_EQ(bufferedKey(keyS, false, heldBit), 1);
+  EXPECT_THAT(takeCalls(), ElementsAre("DelMesh 2 false"));
+  step(4000);
+  sim.calls().clear();
+  EXPECT_EQ(bufferedKey(keyA, false, static_cast<char>(0xFF)), 1);
+  EXPECT_THAT(takeCalls(), ElementsAre("DelMesh 2 false"));
+  EXPECT_EQ(capsule().mainChuteReleased, 1);
 }
 
 TEST_F(KeyTest, MainChuteCutAwayByKeyLeavesOnlyTheEnginesForTheLandingBand) {
@@ -380,6 +440,17 @@ TEST_F(VisualTest, VisualIsTheLatestOwnOneUntilThatOneIsDropped) {
   sim.destroyVisual(v, first, 0);
   EXPECT_EQ(capsule().visual, latest);
   EXPECT_EQ(capsule().visualActive, 1);
+}
+
+// The held visual is dropped whatever reference count its destruction comes with.
+TEST_F(VisualTest, DroppingTheHeldVisualIgnoresItsReferenceCount) {
+  load();
+  for (const int refcount : {0, 2, 7, -1}) {
+    const VISHANDLE own = sim.createVisual(v, 1);
+    sim.destroyVisual(v, own, refcount);
+    EXPECT_EQ(capsule().visual, nullptr) << "refcount " << refcount;
+    EXPECT_EQ(capsule().visualActive, 0) << "refcount " << refcount;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "sim/runtime/simulation.h"
 #include "sim/scenario/scenario_block.h"
 #include "sim/scenario/vessel_status.h"
+#include "tests/capsule/design_reference.h"
 #include "tests/support/addon_paths.h"
 #include "tests/support/vector_match.h"
 
@@ -22,13 +23,12 @@ namespace {
 
 using capsule::CapsuleVessel;
 
-// A mesh offset is a design offset minus the centre of gravity: one subtraction of values
-// below 2 m, rounding by at most 2.2e-16 per component.
-constexpr double offsetTolerance_m = 1e-15;
-
-const VECTOR3 doorOffset_vessel{0, 0.4, 0.9};
-const VECTOR3 brakeCanopyOffset_vessel{-0.467, 0.862, 0.496};
-const VECTOR3 mainCanopyOffset_vessel{0, 0.4, 1.0};
+// A mesh offset is the design offset minus the centre of gravity, to the last bit.
+const VECTOR3 doorOffset_vessel = test::design::vesselFrame(test::design::doorMeshOffset);
+const VECTOR3 brakeCanopyOffset_vessel =
+    test::design::vesselFrame(test::design::brakeChuteMeshOffset);
+const VECTOR3 mainCanopyOffset_vessel =
+    test::design::vesselFrame(test::design::mainChuteMeshOffset);
 
 // The part of the record that the scenario keys carry, in key order.
 struct KeyFields {
@@ -281,7 +281,7 @@ TEST_P(CapsuleLoad, FieldsMeshesAndLinesPassedOn) {
               static_cast<const void*>(capsule.meshTemplates[want.templateSlot]));
     ASSERT_EQ(slot.hasOffset, want.offset_vessel.has_value());
     if (want.offset_vessel) {
-      EXPECT_TRUE(test::near(slot.offset, *want.offset_vessel, offsetTolerance_m));
+      EXPECT_TRUE(test::near(slot.offset, *want.offset_vessel, 0));
     }
   }
 }
@@ -368,6 +368,29 @@ TEST_F(CapsuleScenario, SaveWithoutLoadWritesTheConstructionValues) {
     ASSERT_EQ(call.args.size(), 2u);
     EXPECT_EQ(std::get<std::string>(call.args[0]), key);
     EXPECT_TRUE(sameScalar(call.args[1], value));
+  }
+}
+
+// The host's real writer is handed each angle as the whole double, not rounded on the way.
+TEST_F(CapsuleScenario, SaveHandsEachCanopyAngleOverAsItsWholeDouble) {
+  sim::Vessel& vessel = newCapsule();
+  auto& c = *static_cast<CapsuleVessel*>(vessel.iface);
+  const std::pair<const char*, double CapsuleVessel::*> angles[] = {
+      {"PSIBS", &CapsuleVessel::brakeChutePsi},
+      {"PHIBS", &CapsuleVessel::brakeChutePhi},
+      {"PSIMS", &CapsuleVessel::mainChutePsi},
+      {"PHIMS", &CapsuleVessel::mainChutePhi}};
+  double angle = 0.1;  // no float holds any of them
+  for (const auto& [key, field] : angles) c.*field = (angle += 0.2);
+  simulation.calls().clear();
+  save(vessel);
+
+  const std::vector<sim::Call> written = simulation.calls().named("oapiWriteScenario_float");
+  ASSERT_EQ(written.size(), std::size(angles));
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    SCOPED_TRACE(angles[i].first);
+    EXPECT_EQ(std::get<std::string>(written[i].args[0]), angles[i].first);
+    EXPECT_EQ(std::get<double>(written[i].args[1]), c.*angles[i].second);
   }
 }
 

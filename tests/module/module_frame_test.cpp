@@ -1,6 +1,12 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "sim/runtime/library_record.h"
+#include "sim/runtime/module.h"
 #include "sim/runtime/simulation.h"
 #include "tests/support/addon_paths.h"
 
@@ -54,6 +60,40 @@ TEST_F(ModuleFrame, UnloadCallsTheExitFunctionOnceWithTheSameHandle) {
   ASSERT_EQ(sim::libraryRecord().exitModuleCalls.size(), 1u);
   EXPECT_EQ(sim::libraryRecord().exitModuleCalls[0], instance);
 }
+
+// The entry hook on load and unload of a module with only the frame's hook: the tables come
+// before InitLib, and the exit function is "ExitModule", else "opcDLLExit", else none.
+struct ExitSpy {
+  const char* module;
+  bool reportsExit;  // whether unloading must call its reporting exit function
+};
+
+class EntryHook : public ModuleFrame, public ::testing::WithParamInterface<ExitSpy> {};
+
+TEST_P(EntryHook, TablesComeBeforeInitLibAndTheExitFunctionIsFoundByName) {
+  const std::string file =
+      (std::filesystem::path(SPY_DIR) / sim::Module::fileName(GetParam().module)).string();
+  void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  EXPECT_EQ(sim::libraryRecord().initLibCalls, std::vector<HINSTANCE>{library});
+  using Probe = int (*)();
+  const auto tablesFirst = reinterpret_cast<Probe>(dlsym(library, "spyTablesFilledBeforeInitLib"));
+  ASSERT_NE(tablesFirst, nullptr);
+  EXPECT_EQ(tablesFirst(), 1);
+  EXPECT_TRUE(sim::libraryRecord().exitModuleCalls.empty());
+
+  ASSERT_EQ(dlclose(library), 0);
+  const std::vector<HINSTANCE> expected =
+      GetParam().reportsExit ? std::vector<HINSTANCE>{library} : std::vector<HINSTANCE>{};
+  EXPECT_EQ(sim::libraryRecord().exitModuleCalls, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spies, EntryHook,
+    ::testing::Values(ExitSpy{"frame_spy_exit_module", true},  // both: "ExitModule" preferred
+                      ExitSpy{"frame_spy_dll_exit", true},     // only the "opcDLLExit" fallback
+                      ExitSpy{"frame_spy_no_exit", false}),    // neither: nothing called
+    [](const auto& info) { return std::string(info.param.module).substr(10); });
 
 TEST_F(ModuleFrame, ExitOfNullDoesNothingAndExitOfAVesselFreesExactlyIt) {
   sim::Simulation simulation(test::modulesDir());

@@ -145,12 +145,11 @@ TEST_F(TracedDescent, TraceReadsTheDragElementsThroughTheirAddresses) {
       EXPECT_EQ(row.at("drag_1"), "");
     }
   }
-  // The capsule rewrites both values as its chutes come and go: the trace follows them, away
-  // from what they held at creation (the first row) and back to 0 once a chute is released.
-  EXPECT_GT(brakeValues.size(), 2u);
-  EXPECT_GE(mainValues.size(), 2u);
-  EXPECT_TRUE(brakeValues.contains("0"));
-  EXPECT_TRUE(mainValues.contains("0"));
+  // The capsule rewrites both values as its chutes come and go: the trace follows them, from
+  // 0 while stowed (the starting 0.1 never reaches a step) to the chute's subsonic value,
+  // (0 + 0.1) * 7 and 0 + 0.1, and back to 0 once a chute is released.
+  EXPECT_EQ(brakeValues, (std::set<std::string>{"0", "0.7000000000000001"}));
+  EXPECT_EQ(mainValues, (std::set<std::string>{"0", "0.1"}));
 }
 
 TEST_F(TracedDescent, TraceEndsWhereTheEventsSayEachVesselLanded) {

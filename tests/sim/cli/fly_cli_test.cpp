@@ -334,77 +334,70 @@ TEST(FlyKeys, KeyJThrowsOffTheDoorInTheFrameOfItsTime) {
 
 // ---- Save and resume ----
 
-// Where every vessel of `resumed` lands and when it touches down, against the uninterrupted
-// default descent.
-void expectSameLanding(const Flight& reference, const Flight& resumed, double place_m,
-                       double time_s, double speed_m_s) {
-  const auto expected = savedVessels(reference.save);
-  const auto actual = savedVessels(resumed.save);
-  const auto expectedEvents = eventsOf(reference.events);
-  const auto actualEvents = eventsOf(resumed.events);
-  ASSERT_EQ(actual.size(), expected.size()) << resumed.save;
-  for (const auto& [name, want] : expected) {
+// A save carries positions to 1 mm, velocities to 0.1 mm/s and attitudes to 0.001 degree,
+// and the capsule's chute drag is set before the first step of a resumed flight as in every
+// other step. So a flight resumed from a save in any phase touches down as the uninterrupted
+// one does: within two steps, and within 0.01 m/s of its vertical speed.
+constexpr double resumedTouchdownTime_s = 0.02;
+constexpr double resumedTouchdownSpeed_m_s = 0.01;
+// The capsule and the heat shield are down by then; the door tumbles on for ten minutes, and
+// its resumed flights are compared in process, by the determinism test.
+constexpr double touchdownsOver_s = 243;
+const char* const resumedVessels[] = {"Nerova", "NerovaShield"};
+
+struct ResumeCase {
+  const char* name;
+  std::string scenario;
+  double saved_s;
+};
+
+// The touchdowns of the resumed flight against the uninterrupted one's, for every vessel that
+// was not yet down when the flight was saved.
+void expectSameTouchdowns(const std::vector<Event>& uninterrupted, const Flight& resumed,
+                          double saved_s) {
+  const auto events = eventsOf(resumed.events);
+  for (const char* vessel : resumedVessels) {
+    const Event* want = firstEvent(uninterrupted, vessel, "touchdown");
+    ASSERT_NE(want, nullptr) << vessel;
+    if (want->t_s < saved_s) continue;  // its first contact is before the save
     FieldDiff diff;
-    const auto got = actual.find(name);
-    if (got == actual.end()) {
-      diff.note("missing from the save");
-    } else {
-      if (got->second.status != "Landed") diff.note("saved as " + got->second.status);
-      for (int i = 0; i < 3; ++i)
-        diff.check("RPOS " + std::string(1, "xyz"[i]), got->second.pos_planet[i],
-                   want.pos_planet[i], place_m);
-    }
-    const Event* wantTouchdown = firstEvent(expectedEvents, name, "touchdown");
-    const Event* gotTouchdown = firstEvent(actualEvents, name, "touchdown");
-    if (gotTouchdown == nullptr || wantTouchdown == nullptr) {
+    const Event* got = firstEvent(events, vessel, "touchdown");
+    if (got == nullptr) {
       diff.note("no touchdown event");
     } else {
-      diff.check("touchdown t", gotTouchdown->t_s, wantTouchdown->t_s, time_s);
-      diff.check("touchdown speed", gotTouchdown->speed_m_s, wantTouchdown->speed_m_s, speed_m_s);
+      diff.check("touchdown t", got->t_s, want->t_s, resumedTouchdownTime_s);
+      diff.check("vertical speed", test::jsonNumberValue(got->line, "vertical_speed"),
+                 test::jsonNumberValue(want->line, "vertical_speed"), resumedTouchdownSpeed_m_s);
     }
-    EXPECT_TRUE(diff.empty()) << name << " lands elsewhere than in the uninterrupted flight:\n"
+    EXPECT_TRUE(diff.empty()) << vessel << " touches down otherwise than uninterrupted:\n"
                               << diff.text();
   }
 }
 
-// The saved state carries positions to 1 mm and velocities to 0.1 mm/s. Under the main chute
-// the descent rate settles to the chute's own, so these round-offs reach the ground as a few
-// millimetres (at most 4 mm seen): allowed 0.01 m per axis and 0.01 m/s at touchdown; the
-// touchdowns keep their step, but the tumbling door's moves by up to 0.05 s with the
-// 0.001-degree rounding of its attitude.
-// A save in any other phase carries more: the capsule's two chute drag values stand at their
-// starting 0.1 until its first post-step callback, so the first step after any load feels
-// both chute drag elements once. Under the main chute the chute's own drag soaks that up
-// within seconds; under the brake chute it leaves some 0.3 m and 0.2 m/s at the ground.
-constexpr double mainChutePlace_m = 0.01;
-constexpr double mainChuteTime_s = 0.05;  // the door; the capsule and the shield keep their step
-constexpr double mainChuteSpeed_m_s = 0.01;
-constexpr double brakeChutePlace_m = 1.0;
-constexpr double brakeChuteTime_s = 0.1;
-constexpr double brakeChuteSpeed_m_s = 0.25;
-
-TEST_F(FlyDescent, ResumedFlightsLandWhereTheUninterruptedOneLands) {
+TEST_F(FlyDescent, ResumedFlightsTouchDownAsTheUninterruptedOneDoes) {
   ASSERT_EQ(flight().run.exitCode, 0);
   test::ScratchDir dir;
-  const auto saving = test::runFlyCommand({"--until", "150", "--save", dir / "at150.scn"});
-  ASSERT_EQ(saving.exitCode, 0) << saving.err;
-  struct Case {
-    const char* name;
-    std::string scenario;
-    double place_m, time_s, speed_m_s;
+  auto savedAt = [&](const std::string& t_s) {
+    const std::string file = dir / ("at" + t_s + ".scn");
+    const auto saving = test::runFlyCommand({"--until", t_s, "--save", file});
+    EXPECT_EQ(saving.exitCode, 0) << saving.err;
+    return file;
   };
-  const Case cases[] = {
-      {"saved at 150 s", dir / "at150.scn", mainChutePlace_m, mainChuteTime_s, mainChuteSpeed_m_s},
-      {"bundled MainChute.scn", bundled("MainChute.scn"), mainChutePlace_m, mainChuteTime_s,
-       mainChuteSpeed_m_s},
-      {"bundled BrakeChute.scn", bundled("BrakeChute.scn"), brakeChutePlace_m, brakeChuteTime_s,
-       brakeChuteSpeed_m_s},
+  // The bundled resumed scenarios are saves of the same flight.
+  const ResumeCase cases[] = {
+      {"1 s: no chute yet, door and shield attached", savedAt("1"), 1},
+      {"bundled BrakeChute.scn, 30 s", bundled("BrakeChute.scn"), 30},
+      {"50 s: under the brake chute", savedAt("50"), 50},
+      {"bundled MainChute.scn, 120 s", bundled("MainChute.scn"), 120},
+      {"241.7 s: both chutes released, the shield off, engines firing", savedAt("241.7"), 241.7},
   };
-  for (const Case& c : cases) {
+  const auto uninterrupted = eventsOf(flight().events);
+  for (const ResumeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto resumed = fly({c.scenario}, false);
+    const std::string duration_s = std::to_string(touchdownsOver_s - c.saved_s);
+    const auto resumed = fly({c.scenario, "--until", duration_s}, false);
     ASSERT_EQ(resumed->run.exitCode, 0) << resumed->run.err;
-    expectSameLanding(flight(), *resumed, c.place_m, c.time_s, c.speed_m_s);
+    expectSameTouchdowns(uninterrupted, *resumed, c.saved_s);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -200,29 +201,41 @@ TEST(Determinism, TheDefaultDescentFliesToTheSameStateBitForBit) {
     ASSERT_EQ(firstHashes[i], secondHashes[i]) << "at step " << (i + 1) * hashEvery;
 }
 
-// Where the descent is resumed: a few steps into each phase that changes what is saved.
-struct ResumePoint {
-  std::string name;
-  long step = 0;
-};
-
-long firstStepOf(const std::vector<TimelineEntry>& timeline, const std::string& kind,
-                 const std::string& text, int occurrence = 0) {
+// The step (counted from the flight's start) in which the host first announced `kind` `text`;
+// -1 while it has not.
+long stepOf(const std::vector<TimelineEntry>& timeline, const std::string& kind,
+            const std::string& text) {
   for (const TimelineEntry& entry : timeline)
-    if (entry.kind == kind && entry.text == text && occurrence-- == 0) return entry.step;
-  ADD_FAILURE() << "the descent never announced " << kind << " " << text;
-  return 0;
+    if (entry.kind == kind && entry.text == text) return entry.step;
+  return -1;
 }
 
-std::vector<ResumePoint> resumePoints(const std::vector<TimelineEntry>& timeline) {
-  constexpr long settle = 20;  // steps after the event, so that the new phase is under way
-  const long doorOff = firstStepOf(timeline, "detach", "ShuteDoor");
-  const long mainOut = firstStepOf(timeline, "mesh_added", "Nerova\\MainShute");
-  const long shieldOff = firstStepOf(timeline, "detach", "ReentryShield");
-  return {{"after the door's detach", doorOff + settle},
-          {"under the brake chute", (doorOff + mainOut) / 2},
-          {"under the main chute", (mainOut + shieldOff) / 2},
-          {"after the shield's detach", shieldOff + settle}};
+// Where the descent is resumed: in each phase that changes what is saved. Each point is
+// recognised as the uninterrupted flight reaches it, so that one flight makes every save.
+struct ResumePoint {
+  std::string name;
+  std::function<bool(const Flight&)> reached;
+};
+
+constexpr long settle_steps = 20;  // after the event, so that the new phase is under way
+
+bool settledAfter(const Flight& flight, const char* kind, const char* text) {
+  const long step = stepOf(flight.timeline, kind, text);
+  return step >= 0 && flight.steps() >= step + settle_steps;
+}
+
+const std::vector<ResumePoint>& resumePoints() {
+  static const std::vector<ResumePoint> points = {
+      {"after the door's detach",
+       [](const Flight& f) { return settledAfter(f, "detach", "ShuteDoor"); }},
+      {"under the brake chute",
+       [](const Flight& f) { return f.vessel("Nerova").altitude_m < 7000; }},
+      {"under the main chute",
+       [](const Flight& f) { return f.vessel("Nerova").altitude_m < 2000; }},
+      {"after the shield's detach",
+       [](const Flight& f) { return settledAfter(f, "detach", "ReentryShield"); }},
+  };
+  return points;
 }
 
 // The saved decimals differ by at most one unit in their last place: a rider's position is
@@ -276,13 +289,13 @@ void expectSameFileToTheLastDecimal(const std::string& expected, const std::stri
   }
 }
 
-// After the resume the flights part slowly: the brake chute's swing turns the file's
-// half-millimetres into up to a few tenths of a second on the later events and about a metre
-// where the capsule lands. A vessel at rest on the ground is declared landed after a slow
-// settle below a speed threshold, which a small difference moves by up to a second.
-constexpr long eventSlack_steps = 30;
-constexpr long landedSlack_steps = 100;
-constexpr double landingPlaceSlack_m = 2.5;
+// After the resume the flights part only by what the file's decimals carry: the capsule and
+// the shield keep the step of every event and land within a millimetre; the door, tumbling
+// for ten minutes, moves its touchdown and its landing by up to 4 steps (0.05 s allowed, as
+// its rounded attitude alone moves it that much) and lands within 2 mm.
+constexpr long eventSlack_steps = 5;
+constexpr long landedSlack_steps = 10;
+constexpr double landingPlaceSlack_m = 0.01;
 
 void expectSameTimeline(const Flight& original, const Flight& resumed, long resumedAt) {
   std::vector<TimelineEntry> after;
@@ -302,26 +315,28 @@ void expectSameTimeline(const Flight& original, const Flight& resumed, long resu
 }
 
 TEST(Determinism, ResumedFlightsMatchTheUninterruptedOne) {
-  const std::vector<ResumePoint> points = [] {
-    Flight probe(descentText());
-    probe.flyToTheEnd();
-    return resumePoints(probe.timeline);
-  }();
+  const std::vector<ResumePoint>& points = resumePoints();
   Flight uninterrupted(descentText());
-  std::vector<std::string> saves;
-  for (const ResumePoint& point : points) {
-    uninterrupted.stepTo(point.step);
-    saves.push_back(uninterrupted.saved());
+  std::vector<std::pair<long, std::string>> saves;  // step and saved text, per point
+  while (saves.size() < points.size() && uninterrupted.steps() < maxSteps) {
+    uninterrupted.step();
+    if (points[saves.size()].reached(uninterrupted))
+      saves.emplace_back(uninterrupted.steps(), uninterrupted.saved());
   }
+  ASSERT_EQ(saves.size(), points.size()) << "the descent passed every resume point";
   uninterrupted.flyToTheEnd();
 
   for (std::size_t i = 0; i < points.size(); ++i) {
     SCOPED_TRACE(points[i].name);
-    Flight resumed(saves[i]);
-    Flight again(saves[i]);
-    expectSameFileToTheLastDecimal(saves[i], resumed.saved());
-    EXPECT_EQ(resumed.flyToTheEnd(), again.flyToTheEnd()) << "two flights of one file differ";
-    expectSameTimeline(uninterrupted, resumed, points[i].step);
+    const auto& [step, saved] = saves[i];
+    Flight resumed(saved);
+    expectSameFileToTheLastDecimal(saved, resumed.saved());
+    const std::vector<std::uint64_t> hashes = resumed.flyToTheEnd();
+    // A chute out, the door free and the shield attached: the richest state, flown twice.
+    if (points[i].name == "under the brake chute") {
+      EXPECT_EQ(Flight(saved).flyToTheEnd(), hashes) << "two flights of one file differ";
+    }
+    expectSameTimeline(uninterrupted, resumed, step);
     for (const auto& vessel : uninterrupted.simulation().vessels()) {
       const sim::Vessel& other = resumed.vessel(vessel->name.c_str());
       EXPECT_EQ(other.status, sim::FlightStatus::Landed) << vessel->name;

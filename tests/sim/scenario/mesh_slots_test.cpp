@@ -17,11 +17,11 @@ struct BareVessel {
   sim::Vessel record;
   VESSEL iface{record.handle()};
 
-  // The template name in each slot, "" for a free one.
+  // The template name in each slot, "" for a free one, "(null)" for a null handle's.
   std::vector<std::string> slots() const {
     std::vector<std::string> names;
     for (const sim::MeshSlot& slot : record.meshes)
-      names.push_back(slot.mesh ? slot.mesh->name : "");
+      names.push_back(!slot.used ? "" : slot.mesh ? slot.mesh->name : "(null)");
     return names;
   }
 };
@@ -54,6 +54,19 @@ TEST(MeshSlots, DelOfAFreeOrMissingSlotIsRefusedAndChangesNothing) {
   EXPECT_FALSE(v.iface.DelMesh(2)) << "past the last slot";
   EXPECT_FALSE(v.iface.DelMesh(static_cast<UINT>(-1))) << "index -1 as the host receives it";
   EXPECT_EQ(v.slots(), (std::vector<std::string>{"", "b"}));
+}
+
+// A mesh the host could not load comes as a null handle, which takes a slot of its own: the
+// index is real, the next mesh goes after it, and DelMesh frees it.
+TEST(MeshSlots, NullHandleTakesASlotThatShowsNothing) {
+  BareVessel v;
+  v.iface.AddMesh("a");
+  EXPECT_EQ(v.iface.AddMesh(static_cast<MESHHANDLE>(nullptr)), 1u);
+  EXPECT_EQ(v.iface.AddMesh("b"), 2u);
+  EXPECT_EQ(v.slots(), (std::vector<std::string>{"a", "(null)", "b"}));
+  EXPECT_TRUE(v.iface.DelMesh(1));
+  EXPECT_EQ(v.slots(), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_FALSE(v.iface.DelMesh(1)) << "already free";
 }
 
 TEST(MeshSlots, OffsetIsKeptWithTheSlot) {

@@ -1,11 +1,10 @@
-// A test-only module on the real library entry function, built in three variants. Its exit
+// A test-only module on the real library entry hook, built in three variants, for Linux and
+// for Windows. Its exit
 // functions report each call to the host's library record, so that the checks can see which
 // one the entry function resolved and when it called it.
 //   SPY_EXIT_MODULE  exports "ExitModule", which reports.
 //   SPY_DLL_EXIT     exports "opcDLLExit", which reports only when "ExitModule" is absent:
 //                    with both exported, a report proves that "ExitModule" was preferred.
-#include <windows.h>
-
 #include "host/module_api.h"
 #include "module/module_frame.h"
 #include "sim/runtime/library_record.h"
@@ -22,7 +21,7 @@ void initProcessTables() {
 }
 }  // namespace module
 
-// Whether the entry function filled the process tables before it called InitLib.
+// Whether the entry hook filled the process tables before it called InitLib.
 MODULE_EXPORT int spyTablesFilledBeforeInitLib() {
   return tablesFilledBeforeInitLib ? 1 : 0;
 }
