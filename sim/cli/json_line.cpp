@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "sim/cli/utf8.h"
+
 namespace sim::cli {
 
 std::string jsonNumber(double value) {
@@ -15,7 +17,17 @@ std::string jsonNumber(double value) {
 
 std::string jsonString(std::string_view text) {
   std::string out = "\"";
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    if (nextCodePoint(text, at) == notUtf8) {
+      out += replacementCharacter;
+      continue;
+    }
+    const char c = text[start];
+    if (at - start > 1) {
+      out += text.substr(start, at - start);
+      continue;
+    }
     switch (c) {
       case '"':
         out += "\\\"";

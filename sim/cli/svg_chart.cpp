@@ -5,8 +5,14 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "sim/cli/utf8.h"
+
 namespace sim::cli::svg {
 namespace {
+
+// XML allows neither, though UTF-8 encodes them.
+constexpr char32_t notACharacterFFFE = 0xFFFE;
+constexpr char32_t notACharacterFFFF = 0xFFFF;
 
 constexpr std::string_view palette[] = {"#1f5fbf", "#d2691e", "#2e8b57", "#8e44ad",
                                         "#c0392b", "#7f8c8d", "#b8860b", "#16a085"};
@@ -85,7 +91,18 @@ std::string Document::finish() const {
 std::string escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    const char32_t code = nextCodePoint(text, at);
+    if (code == notUtf8 || code == notACharacterFFFE || code == notACharacterFFFF) {
+      out += replacementCharacter;
+      continue;
+    }
+    if (at - start > 1) {
+      out += text.substr(start, at - start);
+      continue;
+    }
+    const char c = text[start];
     switch (c) {
       case '&':
         out += "&amp;";
