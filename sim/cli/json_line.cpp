@@ -15,45 +15,49 @@ std::string jsonNumber(double value) {
   return std::string(buffer, result.ptr);
 }
 
+namespace {
+
+// A character below U+0080 inside a JSON string.
+void appendAscii(std::string& out, char c) {
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default:
+      if (static_cast<unsigned char>(c) < 0x20) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+        out += escaped;
+      } else {
+        out += c;
+      }
+  }
+}
+
+}  // namespace
+
 std::string jsonString(std::string_view text) {
   std::string out = "\"";
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t start = at;
-    if (nextCodePoint(text, at) == notUtf8) {
+  forEachCodePoint(text, [&](char32_t code, std::string_view bytes) {
+    if (code == notUtf8)
       out += replacementCharacter;
-      continue;
-    }
-    const char c = text[start];
-    if (at - start > 1) {
-      out += text.substr(start, at - start);
-      continue;
-    }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
+    else if (bytes.size() > 1)
+      out += bytes;
+    else
+      appendAscii(out, bytes.front());
+  });
   return out + "\"";
 }
 

@@ -88,45 +88,48 @@ std::string Document::finish() const {
          body_ + "</svg>\n";
 }
 
+namespace {
+
+// A character below U+0080 as XML character data.
+void appendAscii(std::string& out, char c) {
+  switch (c) {
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    case '\'':
+      out += "&apos;";
+      break;
+    default:
+      // XML 1.0 allows no control characters but tab and line breaks.
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+        out += '?';
+      else
+        out += c;
+  }
+}
+
+}  // namespace
+
 std::string escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t start = at;
-    const char32_t code = nextCodePoint(text, at);
-    if (code == notUtf8 || code == notACharacterFFFE || code == notACharacterFFFF) {
+  forEachCodePoint(text, [&](char32_t code, std::string_view bytes) {
+    if (code == notUtf8 || code == notACharacterFFFE || code == notACharacterFFFF)
       out += replacementCharacter;
-      continue;
-    }
-    if (at - start > 1) {
-      out += text.substr(start, at - start);
-      continue;
-    }
-    const char c = text[start];
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        // XML 1.0 allows no control characters but tab and line breaks.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-          out += '?';
-        else
-          out += c;
-    }
-  }
+    else if (bytes.size() > 1)
+      out += bytes;
+    else
+      appendAscii(out, bytes.front());
+  });
   return out;
 }
 

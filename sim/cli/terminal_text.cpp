@@ -28,15 +28,12 @@ void appendEscapedBytes(std::string& out, std::string_view bytes) {
 std::string terminalText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t start = at;
-    const char32_t code = nextCodePoint(text, at);
-    const std::string_view bytes = text.substr(start, at - start);
+  forEachCodePoint(text, [&](char32_t code, std::string_view bytes) {
     if (code == notUtf8 || isControl(code))
       appendEscapedBytes(out, bytes);
     else
       out += bytes;
-  }
+  });
   return out;
 }
 

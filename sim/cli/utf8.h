@@ -15,4 +15,15 @@ inline constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";  // U+F
 // valid sequence, notUtf8 and `at` moved past that byte alone.
 char32_t nextCodePoint(std::string_view text, std::size_t& at);
 
+// Calls each(code, bytes) for every code point of `text` in turn, with its bytes; a byte that
+// starts no valid sequence comes alone, as notUtf8.
+template <typename Each>
+void forEachCodePoint(std::string_view text, Each&& each) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    const char32_t code = nextCodePoint(text, at);
+    each(code, text.substr(start, at - start));
+  }
+}
+
 }  // namespace sim::cli
