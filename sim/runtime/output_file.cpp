@@ -1,7 +1,9 @@
 #include "sim/runtime/output_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +32,28 @@ constexpr mode_t permissionBits = 07777;
 
 [[noreturn]] void refuse(int error, const fs::path& target) {
   throw HostError(std::string("cannot write file: ") + std::strerror(error), target.string());
+}
+
+// A link in the process file system's descriptor folders (/proc/self/fd/3, which /dev/stdout
+// and /dev/fd/3 lead to): it names an open descriptor, whatever its text says.
+bool isDescriptorLink(const fs::path& link) {
+  struct statfs folder {};
+  const fs::path parent = link.has_parent_path() ? link.parent_path() : fs::path(".");
+  return ::statfs(parent.c_str(), &folder) == 0 && folder.f_type == PROC_SUPER_MAGIC;
+}
+
+// Whether following links in the last component of `target` passes a descriptor link.
+bool leadsThroughADescriptor(const fs::path& target) {
+  fs::path path = target;
+  for (int hop = 0; hop < maxLinkHops; ++hop) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) return false;
+    if (isDescriptorLink(path)) return true;
+    const fs::path next = fs::read_symlink(path, error);
+    if (error) return false;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return false;
 }
 
 // Follows links in the last component until it names a file that is no link, or nothing.
@@ -81,7 +105,7 @@ OutputFile::OutputFile(fs::path target) : target_(std::move(target)) {
     if (!exists && errno != ENOENT) fail(errno);
     if (exists && S_ISDIR(info.st_mode))
       throw HostError("cannot write file: it is a folder", target_.string());
-    if (exists && !S_ISREG(info.st_mode)) {
+    if (exists && (!S_ISREG(info.st_mode) || leadsThroughADescriptor(target_))) {
       characterDevice_ = S_ISCHR(info.st_mode);
       identity_ = {info.st_dev, info.st_ino, {}};
       openWriteThrough();
@@ -96,8 +120,9 @@ OutputFile::OutputFile(fs::path target) : target_(std::move(target)) {
 
 void OutputFile::openWriteThrough() {
   writesThrough_ = true;
-  // No O_CREAT: what is there is written into. A FIFO waits here for its reader.
-  through_fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  // No O_CREAT: what is there is written into, after what it holds. A FIFO waits here for its
+  // reader.
+  through_fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
   if (through_fd_ < 0) fail(errno);
   staging_ = std::tmpfile();
   if (staging_ == nullptr) fail(errno);

@@ -1,8 +1,9 @@
 // A file that appears whole or not at all. A regular target (or one not there yet) is written
 // under a temporary name in its folder, created exclusively with an unpredictable name and never
 // through a link, and renamed over the target only when complete; a link to a target is followed
-// to the file it names. A target that is not a regular file (a device, a FIFO) is never replaced:
-// what is written is held in an unnamed temporary file and written through into the target
+// to the file it names. A target that is not a regular file (a device, a FIFO), or that is reached
+// through a link to a process's descriptor (/dev/fd/3), is never replaced: what is written is
+// held in an unnamed temporary file and written through into the target, after what it holds,
 // when it is published.
 #pragma once
 
@@ -39,7 +40,7 @@ class OutputFile {
 
   const std::filesystem::path& target() const { return target_; }
   const FileIdentity& identity() const { return identity_; }
-  // The target is a device, FIFO or socket that is written into, not replaced.
+  // The target is written into, not replaced: a device, a FIFO, a descriptor's file.
   bool writesThrough() const { return writesThrough_; }
   bool isCharacterDevice() const { return characterDevice_; }
 

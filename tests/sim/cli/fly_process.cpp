@@ -23,7 +23,7 @@ void check(int result, const char* what) {
 }
 
 pid_t spawn(const std::vector<std::string>& commandWords, const std::string& outFile,
-            const std::string& errFile, const StdoutSetup& stdoutSetup) {
+            const std::string& errFile, const Descriptors& descriptors) {
   std::vector<std::string> words = {NEROVA_SIM_EXE};
   words.insert(words.end(), commandWords.begin(), commandWords.end());
   std::vector<char*> argv;
@@ -33,12 +33,16 @@ pid_t spawn(const std::vector<std::string>& commandWords, const std::string& out
   posix_spawn_file_actions_t actions;
   check(posix_spawn_file_actions_init(&actions), "file actions");
   const int flags = O_WRONLY | O_CREAT | O_TRUNC;
-  const std::string& stdoutPath = stdoutSetup.path.empty() ? outFile : stdoutSetup.path;
-  if (stdoutSetup.closed)
+  const std::string& stdoutPath = descriptors.stdoutPath.empty() ? outFile : descriptors.stdoutPath;
+  if (descriptors.stdoutClosed)
     check(posix_spawn_file_actions_addclose(&actions, 1), "stdout");
   else
     check(posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), flags, 0644), "stdout");
   check(posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), flags, 0644), "stderr");
+  if (!descriptors.appendedAs3.empty())
+    check(posix_spawn_file_actions_addopen(&actions, 3, descriptors.appendedAs3.c_str(),
+                                           O_WRONLY | O_APPEND, 0),
+          "descriptor 3");
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -60,9 +64,9 @@ ProcessResult waitFor(pid_t pid, const std::string& outFile, const std::string& 
 
 }  // namespace
 
-ProcessResult runCommand(const std::vector<std::string>& words, const StdoutSetup& stdoutSetup) {
+ProcessResult runCommand(const std::vector<std::string>& words, const Descriptors& descriptors) {
   ScratchDir capture;
-  const pid_t pid = spawn(words, capture / "stdout", capture / "stderr", stdoutSetup);
+  const pid_t pid = spawn(words, capture / "stdout", capture / "stderr", descriptors);
   return waitFor(pid, capture / "stdout", capture / "stderr");
 }
 

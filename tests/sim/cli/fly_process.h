@@ -18,15 +18,17 @@ struct ProcessResult {
   std::string err;
 };
 
-// Where the command's stdout goes: captured, into a file the test names, or closed.
-struct StdoutSetup {
-  std::string path;  // empty: captured into ProcessResult::out
-  bool closed = false;
+// Where the command's stdout goes (captured, into a file the test names, or closed), and a
+// file it gets open for appending as descriptor 3.
+struct Descriptors {
+  std::string stdoutPath;  // empty: captured into ProcessResult::out
+  bool stdoutClosed = false;
+  std::string appendedAs3;  // empty: none
 };
 
 // Runs `nerova-sim <words...>` and waits for it.
 ProcessResult runCommand(const std::vector<std::string>& words,
-                         const StdoutSetup& stdoutSetup = {});
+                         const Descriptors& descriptors = {});
 // Runs `nerova-sim fly <args...>` and waits for it.
 ProcessResult runFlyCommand(const std::vector<std::string>& args);
 

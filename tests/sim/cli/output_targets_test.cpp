@@ -101,6 +101,19 @@ TEST(SpecialTargets, AreWrittenThroughAndNeverReplaced) {
             (std::map<std::string, std::string>{{"discard", "-> /dev/null"}}));
 }
 
+// What a descriptor's file holds stays; the output follows it.
+TEST(SpecialTargets, ALinkToADescriptorIsWrittenThroughIt) {
+  test::ScratchDir dir;
+  test::writeFile(dir / "log.txt", "the user's log\n");
+  const auto run = test::runCommand({"fly", "--until", "0", "--save", "/dev/fd/3"},
+                                    {"", false, dir / "log.txt"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string log = test::readFile(dir / "log.txt");
+  EXPECT_EQ(log.rfind("the user's log\n; Nerova descent capsule", 0), 0u) << log;
+  EXPECT_NE(log.find("END_SHIPS\n"), std::string::npos);
+  EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"log.txt"});
+}
+
 TEST(SpecialTargets, AFifoReceivesTheWholeFile) {
   test::ScratchDir dir;
   const std::string fifo = dir / "pipe";
@@ -207,18 +220,20 @@ TEST(Interrupted, EndsWithTheSignalsStatusAndLeavesEveryTargetAsItWas) {
 TEST(Stdout, AFailedWriteFailsTheRunWithTheReason) {
   struct Case {
     const char* name;
-    test::StdoutSetup stdoutSetup;
+    test::Descriptors descriptors;
     std::string reason;
   };
   const Case cases[] = {
-      {"a full device", {"/dev/full", false}, "cannot write to stdout: No space left on device"},
-      {"closed", {"", true}, "cannot write to stdout: Bad file descriptor"},
+      {"a full device",
+       {"/dev/full", false, {}},
+       "cannot write to stdout: No space left on device"},
+      {"closed", {"", true, {}}, "cannot write to stdout: Bad file descriptor"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::ScratchDir dir;
     const auto run = test::runCommand(
-        {"fly", "--until", "1", "--events", dir / "events.jsonl", "--key", "0.5:J"}, c.stdoutSetup);
+        {"fly", "--until", "1", "--events", dir / "events.jsonl", "--key", "0.5:J"}, c.descriptors);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     // The files hold their own content only, not what stdout could not take.
@@ -230,7 +245,7 @@ TEST(Stdout, AFailedWriteFailsTheRunWithTheReason) {
 TEST(Stdout, IsNoOutputsFile) {
   test::ScratchDir dir;
   const auto run = test::runCommand({"fly", "--until", "0", "--save", dir / "both.txt"},
-                                    {dir / "both.txt", false});
+                                    {dir / "both.txt", false, {}});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("stdout and --save name the same file"), std::string::npos) << run.err;
 }
