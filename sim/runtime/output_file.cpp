@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t bufferLimit_bytes = std::size_t{1} << 20;
+constexpr std::size_t bufferLimit_bytes = std::size_t{1} << 16;
 constexpr std::size_t copyChunk_bytes = std::size_t{1} << 16;
 constexpr int maxLinkHops = 40;  // as the system's own path lookup allows
 constexpr int temporaryAttempts = 100;

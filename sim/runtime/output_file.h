@@ -36,6 +36,8 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // Buffers `text` and writes out every 64 KiB. Throws HostError with the system's reason
+  // when writing out fails, so that a full disk ends the work at once.
   void write(std::string_view text);
 
   const std::filesystem::path& target() const { return target_; }
