@@ -3,10 +3,13 @@
 #include <cstdio>
 
 #include "sim/cli/json_line.h"
+#include "sim/cli/terminal_text.h"
 #include "sim/flight/planet.h"
 
 namespace sim::cli {
 namespace {
+
+constexpr std::size_t summaryNameWidth = 20;
 
 std::string format(const char* pattern, double a, double b = 0, double c = 0) {
   char buffer[128];
@@ -91,8 +94,8 @@ std::string EventRecorder::timeline() const {
   std::string out;
   for (const EventRecord& r : events_) {
     out += format("%9.2f s  %9.1f m  %7.1f m/s  ", r.t_s, r.alt_m, r.speed_m_s);
-    out += r.vessel + "  " + r.event;
-    if (!r.detail.empty()) out += "  " + r.detail;
+    out += terminalText(r.vessel) + "  " + r.event;
+    if (!r.detail.empty()) out += "  " + terminalText(r.detail);
     out += "\n";
   }
   return out;
@@ -106,8 +109,8 @@ std::string flightSummary(const Simulation& simulation, const EventRecorder& rec
   if (vessels.empty()) return out;
   const Eigen::Vector3d capsule_planet = vessels.front()->body.pos_planet;
   for (const auto& vessel : vessels) {
-    char name[24];
-    std::snprintf(name, sizeof name, "%-20s", vessel->name.c_str());
+    std::string name = terminalText(vessel->name);
+    if (name.size() < summaryNameWidth) name.resize(summaryNameWidth, ' ');
     out += name;
     const auto found = recorder.touchdowns().find(vessel->name);
     if (found == recorder.touchdowns().end()) {

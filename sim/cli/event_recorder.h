@@ -47,6 +47,7 @@ class EventRecorder {
   std::map<std::string, Touchdown> touchdowns_;
 };
 
+// The timeline and the summary show names through terminalText().
 // Per vessel: touchdown time, vertical and total speed at the first ground contact, where it
 // ends up relative to the first vessel of the scenario (the capsule), as a planet-frame offset
 // and a distance along the ground, and whether it is landed.

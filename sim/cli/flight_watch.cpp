@@ -4,15 +4,14 @@
 
 namespace sim::cli {
 
-FlightWatch::FlightWatch(const FlyOptions& options, const Simulation& simulation) {
+FlightWatch::FlightWatch(const FlyOptions& options, const Simulation& simulation, OutputFile* trace,
+                         OutputFile* plot)
+    : plotFile_(plot) {
   if (options.traceEvery < 1)
     throw HostError("bad --trace-every " + std::to_string(options.traceEvery) +
                     ": want a whole number of steps >= 1");
-  if (!options.trace.empty()) trace_.emplace(options.trace, simulation, options.traceEvery);
-  if (!options.plot.empty()) {
-    plotFile_.emplace(options.plot);
-    chart_.emplace(simulation);
-  }
+  if (trace != nullptr) trace_.emplace(*trace, simulation, options.traceEvery);
+  if (plot != nullptr) chart_.emplace(simulation);
   if (trace_) trace_->sample(simulation, step_);
   if (chart_) chart_->sample(simulation);
 }
@@ -28,7 +27,6 @@ void FlightWatch::finish(const Simulation& simulation, const EventRecorder& even
   if (trace_) trace_->finish(simulation, step_);
   if (!chart_) return;
   plotFile_->write(chart_->svg(scenarioTitle(scenario, root), events));
-  plotFile_->commit();
 }
 
 std::string scenarioTitle(const std::filesystem::path& scenario,

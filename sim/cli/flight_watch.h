@@ -15,13 +15,15 @@ namespace sim::cli {
 
 class FlightWatch {
  public:
-  // Takes the state before the first step. Throws HostError on a bad --trace-every or a trace
-  // or plot file that cannot be created.
-  FlightWatch(const FlyOptions& options, const Simulation& simulation);
+  // Takes the state before the first step. `trace` and `plot` are the files to write into,
+  // null when not asked for. Throws HostError on a bad --trace-every.
+  FlightWatch(const FlyOptions& options, const Simulation& simulation, OutputFile* trace,
+              OutputFile* plot);
 
   // After each step.
   void afterStep(const Simulation& simulation);
   // After the last step: the trace's last rows, then the chart, titled after the scenario.
+  // The files are committed by their owner.
   void finish(const Simulation& simulation, const EventRecorder& events,
               const std::filesystem::path& scenario, const std::filesystem::path& root);
 
@@ -29,7 +31,7 @@ class FlightWatch {
   long step_ = 0;
   std::optional<TraceWriter> trace_;
   std::optional<FlightChart> chart_;
-  std::optional<OutputFile> plotFile_;  // opened at the start, so a bad target fails early
+  OutputFile* plotFile_ = nullptr;
 };
 
 // "Descent (Scenarios/Nerova/Descent.scn)": the scenario's name and its place in the tree.

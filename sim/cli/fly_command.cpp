@@ -1,6 +1,7 @@
 #include "sim/cli/fly_command.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 
@@ -9,6 +10,7 @@
 #include "sim/cli/flight_watch.h"
 #include "sim/cli/fly_outputs.h"
 #include "sim/cli/key_schedule.h"
+#include "sim/cli/terminal_text.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/world_step.h"
 #include "sim/scenario/scenario_file.h"
@@ -30,19 +32,35 @@ fs::path resolveScenario(const FlyOptions& options, const fs::path& root) {
   return given;
 }
 
-// Simulated seconds to fly; "landed" means until every vessel is landed, capped.
+// Simulated seconds to fly from the start; "landed" means until every vessel is landed, capped.
 struct StopRule {
   bool untilLanded = true;
-  double end_s = maxFlight_s;
+  double flight_s = maxFlight_s;
 };
 
-StopRule parseUntil(const std::string& text, double start_s) {
-  if (text == "landed") return {true, start_s + maxFlight_s};
-  char* end = nullptr;
-  const double seconds = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() || !(seconds >= 0))
-    throw HostError("bad --until '" + text + "': want 'landed' or seconds >= 0");
-  return {false, start_s + seconds};
+std::string secondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
+}
+
+// A plain decimal number of seconds from 0 to the cap: no infinity, no NaN, no hexadecimal.
+StopRule parseUntil(const std::string& text) {
+  if (text == "landed") return {true, maxFlight_s};
+  double seconds = 0;
+  const char* last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), last, seconds);
+  if (text.empty() || error != std::errc() || end != last ||
+      !(seconds >= 0 && seconds <= maxFlight_s))
+    throw HostError("bad --until '" + text + "': want 'landed' or seconds from 0 to " +
+                    secondsText(maxFlight_s));
+  return {false, seconds};
+}
+
+void checkStep(double dt_s) {
+  if (!(dt_s >= minStep_s && dt_s <= maxStep_s))
+    throw HostError("bad --dt " + secondsText(dt_s) + ": want a step from " +
+                    secondsText(minStep_s) + " to " + secondsText(maxStep_s) + " s");
 }
 
 // Landed itself, or riding on a vessel that is: a part never released comes down with its
@@ -113,12 +131,13 @@ void refuseKeysBeforeStart(const std::vector<KeyPress>& keys, double start_s) {
 }
 
 int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
-  if (!(options.dt_s > 0)) throw HostError("bad --dt: want a step > 0 s");
+  checkStep(options.dt_s);
+  const StopRule stop = parseUntil(options.until);
   const std::vector<KeyPress> keys = parseKeys(options);
   const fs::path root = resolveAddonRoot(options.root);
   const fs::path scenario = resolveScenario(options, root);
 
-  FlyOutputs outputs({options.save, options.events, options.calls});
+  FlyOutputs outputs({options.save, options.events, options.calls, options.trace, options.plot});
 
   Simulation simulation(root / "Modules");
   simulation.calls().enabled = outputs.wantsCalls();
@@ -126,16 +145,17 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   // The timeline starts with the flight: what the load itself assembles is not an event.
   EventRecorder recorder;
   simulation.onEvent = [&](const HostEvent& event) { recorder.record(simulation, event); };
-  for (const auto& warning : document.warnings) err << scenario.string() << ": " << warning << "\n";
+  for (const auto& warning : document.warnings)
+    err << terminalText(scenario.string() + ": " + warning) << "\n";
   if (options.visual)
     for (const auto& vessel : simulation.vessels()) simulation.createVisual(*vessel);
   refreshFlightReadouts(simulation);
-  FlightWatch watch(options, simulation);
+  FlightWatch watch(options, simulation, outputs.trace(), outputs.plot());
 
-  const StopRule stop = parseUntil(options.until, simulation.time_s);
+  const double end_s = simulation.time_s + stop.flight_s;
   refuseKeysBeforeStart(keys, simulation.time_s);
   Vessel* focus = simulation.vessels().empty() ? nullptr : simulation.vessels().front().get();
-  while (simulation.time_s + clockSlack_s < stop.end_s) {
+  while (simulation.time_s + clockSlack_s < end_s) {
     if (stop.untilLanded && allLanded(simulation)) break;
     if (focus != nullptr) feedKeys(simulation, *focus, keys, options.dt_s, recorder);
     stepWorld(simulation, options.dt_s);
@@ -143,10 +163,11 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
     watch.afterStep(simulation);
   }
   if (stop.untilLanded && !allLanded(simulation))
-    err << scenario.string() << ": not every vessel landed within " << maxFlight_s << " s\n";
+    err << terminalText(scenario.string()) << ": not every vessel landed within " << maxFlight_s
+        << " s\n";
 
-  outputs.commit(simulation, document, recorder);
   watch.finish(simulation, recorder, scenario, root);
+  outputs.commit(simulation, document, recorder);
   out << recorder.timeline() << flightSummary(simulation, recorder);
   return 0;
 }
@@ -157,10 +178,10 @@ int runFly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   try {
     return fly(options, out, err);
   } catch (const HostError& error) {
-    err << (error.file().empty() ? "nerova-sim fly: " : "") << error.where() << "\n";
+    err << (error.file().empty() ? "nerova-sim fly: " : "") << terminalText(error.where()) << "\n";
     return 2;
   } catch (const std::exception& error) {
-    err << "nerova-sim: internal failure: " << error.what() << "\n";
+    err << "nerova-sim: internal failure: " << terminalText(error.what()) << "\n";
     return 1;
   } catch (...) {
     err << "nerova-sim: internal failure\n";

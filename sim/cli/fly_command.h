@@ -24,6 +24,10 @@ struct FlyOptions {
 };
 
 inline constexpr double maxFlight_s = 3600;
+// The range of --dt: above it the flight model's integration is no longer stable; below it the
+// longest flight takes more steps than a run should.
+inline constexpr double minStep_s = 1e-4;
+inline constexpr double maxStep_s = 0.05;
 inline constexpr const char* defaultScenario = "Scenarios/Nerova/Descent.scn";
 
 // Exit code: 0 done, 2 bad input or usage, 1 a failure inside the tool. Messages go to `err`

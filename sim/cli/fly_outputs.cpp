@@ -1,45 +1,28 @@
 #include "sim/cli/fly_outputs.h"
 
-#include <filesystem>
-#include <iterator>
-#include <utility>
+#include <unistd.h>
 
 #include "sim/cli/call_json.h"
 #include "sim/cli/event_recorder.h"
-#include "sim/runtime/host_error.h"
 
 namespace sim::cli {
 
-namespace {
-
-std::filesystem::path comparable(const std::string& target) {
-  return std::filesystem::absolute(target).lexically_normal();
+OutputFile* FlyOutputs::open(const char* option, const std::string& target) {
+  return target.empty() ? nullptr : &files_.add(option, target);
 }
-
-// Two outputs into one file would overwrite each other.
-void refuseSharedTargets(const FlyTargets& targets) {
-  const std::pair<const char*, const std::string*> named[] = {
-      {"--save", &targets.save}, {"--events", &targets.events}, {"--calls", &targets.calls}};
-  for (std::size_t i = 0; i < std::size(named); ++i)
-    for (std::size_t j = i + 1; j < std::size(named); ++j)
-      if (!named[i].second->empty() && !named[j].second->empty() &&
-          comparable(*named[i].second) == comparable(*named[j].second))
-        throw HostError(
-            std::string(named[i].first) + " and " + named[j].first + " name the same file",
-            *named[i].second);
-}
-
-}  // namespace
 
 FlyOutputs::FlyOutputs(const FlyTargets& targets) {
-  refuseSharedTargets(targets);
-  if (!targets.save.empty()) save_.emplace(targets.save);
-  if (!targets.events.empty()) events_.emplace(targets.events);
-  if (!targets.calls.empty()) calls_.emplace(targets.calls);
+  files_.guardStream(STDOUT_FILENO, "stdout");
+  files_.guardStream(STDERR_FILENO, "stderr");
+  save_ = open("--save", targets.save);
+  events_ = open("--events", targets.events);
+  calls_ = open("--calls", targets.calls);
+  trace_ = open("--trace", targets.trace);
+  plot_ = open("--plot", targets.plot);
 }
 
 void FlyOutputs::drainCalls(Simulation& simulation) {
-  if (!calls_) return;
+  if (calls_ == nullptr) return;
   for (const Call& call : simulation.calls().calls()) {
     auto name = vesselNames_.find(call.vessel);
     if (name == vesselNames_.end() && call.vessel >= 0) {
@@ -53,12 +36,10 @@ void FlyOutputs::drainCalls(Simulation& simulation) {
 
 void FlyOutputs::commit(Simulation& simulation, const ScenarioDocument& document,
                         const EventRecorder& recorder) {
-  if (save_) save_->write(scenarioText(simulation, document));
-  if (events_) events_->write(recorder.jsonLines());
+  if (save_ != nullptr) save_->write(scenarioText(simulation, document));
+  if (events_ != nullptr) events_->write(recorder.jsonLines());
   drainCalls(simulation);  // the save callbacks' calls among them
-  if (save_) save_->commit();
-  if (events_) events_->commit();
-  if (calls_) calls_->commit();
+  files_.commit();
 }
 
 }  // namespace sim::cli

@@ -1,15 +1,19 @@
 #include "sim/cli/inspect_command.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 #include <ostream>
+#include <sstream>
 
 #include "sim/cli/addon_root.h"
 #include "sim/cli/svg_chart.h"
+#include "sim/cli/terminal_text.h"
 #include "sim/cli/trace_writer.h"
 #include "sim/runtime/host_error.h"
-#include "sim/runtime/output_file.h"
+#include "sim/runtime/output_set.h"
 #include "sim/runtime/simulation.h"
 #include "sim/scenario/class_config.h"
 
@@ -74,9 +78,9 @@ void printAttachments(const Vessel& vessel, std::ostream& out) {
   int toParent = 0, toChild = 0;
   for (const auto& a : vessel.attachments) {
     const int index = a->toParent ? toParent++ : toChild++;
-    out << "  " << (a->toParent ? "to parent " : "to child  ") << index << "  id \"" << a->id
-        << "\"  pos " << vec(a->pos) << " m  dir " << vec(a->dir) << "  rot " << vec(a->rot)
-        << (a->loose ? "  loose" : "") << "\n";
+    out << "  " << (a->toParent ? "to parent " : "to child  ") << index << "  id \""
+        << terminalText(a->id) << "\"  pos " << vec(a->pos) << " m  dir " << vec(a->dir) << "  rot "
+        << vec(a->rot) << (a->loose ? "  loose" : "") << "\n";
   }
 }
 
@@ -132,22 +136,37 @@ std::string airfoilName(const Vessel& vessel, std::size_t index) {
          number(a.chord_m) + " m, area " + number(a.area_m2) + " m\u00b2";
 }
 
-void writeFile(const std::string& target, const std::string& text) {
-  OutputFile file(target);
-  file.write(text);
-  file.commit();
+// The polar files, written from the samples of every airfoil.
+void writePolars(const InspectOptions& options, Simulation& simulation, Vessel& vessel,
+                 OutputFile* polar, OutputFile* plot) {
+  std::vector<std::vector<PolarSample>> polars;
+  for (const auto& airfoil : vessel.airfoils)
+    polars.push_back(
+        simulation.dispatch(&vessel, [&] { return samplePolar(airfoil->coefficients); }));
+  if (polar != nullptr) polar->write(polarCsv(polars));
+  if (plot == nullptr) return;
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < vessel.airfoils.size(); ++i) names.push_back(airfoilName(vessel, i));
+  plot->write(polarSvg(options.className, polars, names));
 }
 
-int inspect(const InspectOptions& options, std::ostream& out) {
+// The targets are opened before anything is shown and committed before it is.
+int inspect(const InspectOptions& options, std::ostream& shown) {
+  OutputSet files;
+  files.guardStream(STDOUT_FILENO, "stdout");
+  files.guardStream(STDERR_FILENO, "stderr");
+  OutputFile* polar = options.polar.empty() ? nullptr : &files.add("--polar", options.polar);
+  OutputFile* plot = options.plot.empty() ? nullptr : &files.add("--plot", options.plot);
   const fs::path root = resolveAddonRoot(options.root);
   const std::string moduleName = moduleOfClass(root / "Config", options.className);
   Simulation simulation(root / "Modules");
   Module& module = simulation.module(moduleName);
   Vessel& vessel = simulation.createVessel(options.className, options.className, module);
 
-  out << "class   " << options.className << "\n"
-      << "module  " << module.name() << " (" << module.file().string() << "), version "
-      << module.version() << "\n";
+  std::ostringstream out;
+  out << "class   " << terminalText(options.className) << "\n"
+      << "module  " << terminalText(module.name()) << " (" << terminalText(module.file().string())
+      << "), version " << module.version() << "\n";
   printBody(vessel, out);
   printTouchdown(vessel, out);
   printAttachments(vessel, out);
@@ -155,18 +174,9 @@ int inspect(const InspectOptions& options, std::ostream& out) {
   printThrusters(vessel, out);
   printAerodynamics(vessel, out);
 
-  if (options.polar.empty() && options.plot.empty()) return 0;
-  std::vector<std::vector<PolarSample>> polars;
-  for (const auto& airfoil : vessel.airfoils)
-    polars.push_back(
-        simulation.dispatch(&vessel, [&] { return samplePolar(airfoil->coefficients); }));
-  if (!options.polar.empty()) writeFile(options.polar, polarCsv(polars));
-  if (!options.plot.empty()) {
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < vessel.airfoils.size(); ++i)
-      names.push_back(airfoilName(vessel, i));
-    writeFile(options.plot, polarSvg(options.className, polars, names));
-  }
+  if (polar != nullptr || plot != nullptr) writePolars(options, simulation, vessel, polar, plot);
+  files.commit();
+  shown << out.str();
   return 0;
 }
 
@@ -291,10 +301,11 @@ int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& e
   try {
     return inspect(options, out);
   } catch (const HostError& error) {
-    err << (error.file().empty() ? "nerova-sim inspect: " : "") << error.where() << "\n";
+    err << (error.file().empty() ? "nerova-sim inspect: " : "") << terminalText(error.where())
+        << "\n";
     return 2;
   } catch (const std::exception& error) {
-    err << "nerova-sim: internal failure: " << error.what() << "\n";
+    err << "nerova-sim: internal failure: " << terminalText(error.what()) << "\n";
     return 1;
   }
 }

@@ -1,5 +1,6 @@
 // One JSON object on one line, built field by field. Numbers are written so that they read
-// back exactly; a number that is not finite is written as null.
+// back exactly; a number that is not finite is written as null. Strings are valid UTF-8: a
+// byte outside the encoding becomes U+FFFD, a control character an escape.
 #pragma once
 
 #include <string>

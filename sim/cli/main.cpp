@@ -1,11 +1,44 @@
-// nerova-sim: the headless host. `fly` flies a scenario.
+// nerova-sim: the headless host. `fly` flies a scenario, `inspect` shows a vessel class.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <iostream>
+#include <sstream>
 
 #include "sim/cli/fly_command.h"
 #include "sim/cli/inspect_command.h"
+#include "sim/runtime/output_file.h"
+#include "sim/runtime/signal_cleanup.h"
 
 namespace {
+
+constexpr int badInputOrOutput = 2;
+
+// A standard stream that was closed at the start is held by a read-only descriptor of the
+// null device, so that no file the tool opens takes its number and receives what is meant for
+// the stream; writing to it still fails, as writing to a closed stream does.
+void holdClosedStandardStreams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY | O_NOCTTY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
+// What a command showed goes to stdout in one piece; a failure to write it fails the run.
+int show(const std::string& text, int code) {
+  const int error = sim::writeWhole(STDOUT_FILENO, text);
+  if (error == 0) return code;
+  std::cerr << "nerova-sim: cannot write to stdout: " << std::strerror(error) << "\n";
+  return code == 0 ? badInputOrOutput : code;
+}
 
 void addFly(CLI::App& app, sim::cli::FlyOptions& options) {
   CLI::App* fly = app.add_subcommand("fly", "Fly a scenario headless");
@@ -40,6 +73,10 @@ void addInspect(CLI::App& app, sim::cli::InspectOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  holdClosedStandardStreams();
+  // A reader that goes away is a write failure with its reason, not the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  sim::removeTemporariesOnSignals();
   CLI::App app{"nerova-sim: flies descent-capsule vessel modules headless"};
   app.require_subcommand(1);
   sim::cli::FlyOptions fly;
@@ -50,9 +87,16 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
-    return code == 0 ? 0 : 2;
+    return code == 0 ? 0 : badInputOrOutput;
   }
-  if (app.got_subcommand("fly")) return sim::cli::runFly(fly, std::cout, std::cerr);
-  if (app.got_subcommand("inspect")) return sim::cli::runInspect(inspect, std::cout, std::cerr);
-  return 2;
+  std::ostringstream shown;
+  if (app.got_subcommand("fly")) {
+    const int code = sim::cli::runFly(fly, shown, std::cerr);
+    return show(shown.str(), code);
+  }
+  if (app.got_subcommand("inspect")) {
+    const int code = sim::cli::runInspect(inspect, shown, std::cerr);
+    return show(shown.str(), code);
+  }
+  return badInputOrOutput;
 }

@@ -5,8 +5,14 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "sim/cli/utf8.h"
+
 namespace sim::cli::svg {
 namespace {
+
+// XML allows neither, though UTF-8 encodes them.
+constexpr char32_t notACharacterFFFE = 0xFFFE;
+constexpr char32_t notACharacterFFFF = 0xFFFF;
 
 constexpr std::string_view palette[] = {"#1f5fbf", "#d2691e", "#2e8b57", "#8e44ad",
                                         "#c0392b", "#7f8c8d", "#b8860b", "#16a085"};
@@ -82,34 +88,48 @@ std::string Document::finish() const {
          body_ + "</svg>\n";
 }
 
+namespace {
+
+// A character below U+0080 as XML character data.
+void appendAscii(std::string& out, char c) {
+  switch (c) {
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    case '\'':
+      out += "&apos;";
+      break;
+    default:
+      // XML 1.0 allows no control characters but tab and line breaks.
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+        out += '?';
+      else
+        out += c;
+  }
+}
+
+}  // namespace
+
 std::string escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        // XML 1.0 allows no control characters but tab and line breaks.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-          out += '?';
-        else
-          out += c;
-    }
-  }
+  forEachCodePoint(text, [&](char32_t code, std::string_view bytes) {
+    if (code == notUtf8 || code == notACharacterFFFE || code == notACharacterFFFF)
+      out += replacementCharacter;
+    else if (bytes.size() > 1)
+      out += bytes;
+    else
+      appendAscii(out, bytes.front());
+  });
   return out;
 }
 

@@ -39,6 +39,8 @@ class Document {
   std::string body_;
 };
 
+// Text as XML character data or an attribute value: markup characters as entities, control
+// characters XML does not allow as '?', bytes outside UTF-8 (and U+FFFE, U+FFFF) as U+FFFD.
 std::string escape(std::string_view text);
 // A coordinate or length with at most two decimals.
 std::string px(double value);

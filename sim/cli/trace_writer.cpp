@@ -71,9 +71,8 @@ std::string csvField(std::string_view text) {
   return quoted + '"';
 }
 
-TraceWriter::TraceWriter(const std::filesystem::path& target, const Simulation& simulation,
-                         long every)
-    : file_(target), every_(every) {
+TraceWriter::TraceWriter(OutputFile& file, const Simulation& simulation, long every)
+    : file_(file), every_(every) {
   if (every < 1) throw HostError("bad --trace-every: want a whole number of steps >= 1");
   for (const auto& vessel : simulation.vessels())
     dragColumns_ = std::max(dragColumns_, vessel->dragElements.size());
@@ -94,7 +93,6 @@ void TraceWriter::sample(const Simulation& simulation, long step) {
 
 void TraceWriter::finish(const Simulation& simulation, long step) {
   if (lastWritten_ != step) writeRows(simulation, step);
-  file_.commit();
 }
 
 }  // namespace sim::cli

@@ -17,19 +17,20 @@ namespace sim::cli {
 // as many columns as the vessel with the most elements has (empty where a vessel has fewer).
 class TraceWriter {
  public:
-  // The drag columns are fixed from the vessels the simulation holds now.
-  TraceWriter(const std::filesystem::path& target, const Simulation& simulation, long every);
+  // Writes into `file`, which its owner commits. The drag columns are fixed from the vessels
+  // the simulation holds now.
+  TraceWriter(OutputFile& file, const Simulation& simulation, long every);
 
   // Called once before the first step (step 0) and after every step; writes the rows of
   // steps that are multiples of `every`.
   void sample(const Simulation& simulation, long step);
-  // Writes the last state unless its step was just written, and commits the file.
+  // Writes the last state unless its step was just written.
   void finish(const Simulation& simulation, long step);
 
  private:
   void writeRows(const Simulation& simulation, long step);
 
-  OutputFile file_;
+  OutputFile& file_;
   long every_;
   std::size_t dragColumns_ = 0;
   long lastWritten_ = -1;

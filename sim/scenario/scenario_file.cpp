@@ -10,7 +10,6 @@
 
 #include "sim/runtime/attachments.h"
 #include "sim/runtime/host_error.h"
-#include "sim/runtime/output_file.h"
 #include "sim/runtime/world_step.h"
 #include "sim/scenario/class_config.h"
 #include "sim/scenario/host_state_lines.h"
@@ -409,13 +408,6 @@ std::string scenarioText(Simulation& simulation, const ScenarioDocument& documen
   line(endShips);
   for (const std::string& each : document.linesAfterShips) line(each);
   return text;
-}
-
-void saveScenario(Simulation& simulation, const ScenarioDocument& document,
-                  const std::filesystem::path& target) {
-  OutputFile file(target);
-  file.write(scenarioText(simulation, document));
-  file.commit();
 }
 
 }  // namespace sim

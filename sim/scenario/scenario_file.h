@@ -64,7 +64,7 @@ std::string scenarioText(Simulation& simulation, const ScenarioDocument& documen
 
 // Writes scenarioText to a temporary file beside `target` and renames it over the target only
 // when complete, so that a failed write leaves the target as it was. Throws HostError naming
-// the target on failure.
+// the target on failure. Not in the Windows build.
 void saveScenario(Simulation& simulation, const ScenarioDocument& document,
                   const std::filesystem::path& target);
 

@@ -72,6 +72,19 @@ TEST(Inspect, RefusesUnknownClassesAndTrees) {
   }
 }
 
+// A target that cannot be written is refused before anything is shown, with the reason.
+TEST(Inspect, ChecksItsTargetsBeforeItShowsAnything) {
+  Scratch scratch;
+  const Result r = inspect({.className = "NerovaCapsule",
+                            .root = {},
+                            .polar = scratch / "none/polar.csv",
+                            .plot = scratch / "polar.svg"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_THAT(r.err, testing::HasSubstr("none/polar.csv: cannot write file: No such file"));
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(fs::is_empty(scratch.path()));
+}
+
 // The capsule's coefficient table: angle of attack, lift, moment and drag at each breakpoint.
 struct Breakpoint {
   int aoa_deg;
