@@ -6,12 +6,14 @@
 #include <ostream>
 
 #include "sim/cli/addon_root.h"
+#include "sim/cli/mesh_listing.h"
 #include "sim/cli/svg_chart.h"
 #include "sim/cli/trace_writer.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/output_file.h"
 #include "sim/runtime/simulation.h"
 #include "sim/scenario/class_config.h"
+#include "sim/scenario/scenario_file.h"
 
 namespace sim::cli {
 namespace {
@@ -138,7 +140,36 @@ void writeFile(const std::string& target, const std::string& text) {
   file.commit();
 }
 
-int inspect(const InspectOptions& options, std::ostream& out) {
+bool endsWith(const std::string& text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+int inspectMeshFile(const InspectOptions& options, std::ostream& out) {
+  const MeshData mesh = readMeshFile(options.className);
+  out << "mesh  " << options.className << "\n" << meshListing(mesh);
+  return 0;
+}
+
+int inspectScenario(const InspectOptions& options, std::ostream& out, std::ostream& err) {
+  const fs::path root = resolveAddonRoot(options.root);
+  const fs::path scenario = resolveScenarioPath(options.className, root);
+  Simulation simulation(root / "Modules");
+  const ScenarioDocument document = loadScenario(simulation, scenario, root);
+  for (const auto& warning : document.warnings) err << scenario.string() << ": " << warning << "\n";
+  for (const std::string& warning : simulation.takeWarnings()) err << warning << "\n";
+  out << "scenario  " << scenario.string() << "\n";
+  printVesselMeshes(simulation, out);
+  return 0;
+}
+
+int inspect(const InspectOptions& options, std::ostream& out, std::ostream& err) {
+  if (endsWith(options.className, ".msh") || endsWith(options.className, ".scn")) {
+    if (!options.polar.empty() || !options.plot.empty())
+      throw HostError("--polar and --plot are for a vessel class, not a file");
+    return endsWith(options.className, ".msh") ? inspectMeshFile(options, out)
+                                               : inspectScenario(options, out, err);
+  }
   const fs::path root = resolveAddonRoot(options.root);
   const std::string moduleName = moduleOfClass(root / "Config", options.className);
   Simulation simulation(root / "Modules");
@@ -289,7 +320,7 @@ std::string polarSvg(const std::string& className,
 
 int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& err) {
   try {
-    return inspect(options, out);
+    return inspect(options, out, err);
   } catch (const HostError& error) {
     err << (error.file().empty() ? "nerova-sim inspect: " : "") << error.where() << "\n";
     return 2;
