@@ -1,23 +1,15 @@
 #include "sim/cli/mesh_listing.h"
 
-#include <cstdio>
 #include <ostream>
+
+#include "sim/cli/listing_text.h"
 
 namespace sim::cli {
 namespace {
 
-std::string number(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
-}
-
-std::string vec(const VECTOR3& v) {
-  return "(" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + ")";
-}
-
 std::string colour(const MeshColour& c) {
-  return number(c.r) + " " + number(c.g) + " " + number(c.b) + " " + number(c.a);
+  return listingNumber(c.r) + " " + listingNumber(c.g) + " " + listingNumber(c.b) + " " +
+         listingNumber(c.a);
 }
 
 std::string materialName(const MeshData& mesh, int material) {
@@ -40,16 +32,16 @@ std::string meshListing(const MeshData& mesh, const std::string& indent) {
             std::to_string(group.triangles.size()) + "\n";
   }
   const MeshBounds box = boundsOf(mesh);
-  text +=
-      indent + "bounding box: " +
-      (box.empty ? std::string("none (no vertex)") : vec(box.min) + " to " + vec(box.max) + " m") +
-      "\n";
+  text += indent + "bounding box: " +
+          (box.empty ? std::string("none (no vertex)")
+                     : listingVector(box.min) + " to " + listingVector(box.max) + " m") +
+          "\n";
   text += indent + "materials: " + std::to_string(mesh.materials.size()) + "\n";
   for (std::size_t i = 0; i < mesh.materials.size(); ++i) {
     const MeshMaterial& m = mesh.materials[i];
     text += indent + "  " + std::to_string(i + 1) + "  \"" + m.name + "\"  diffuse " +
             colour(m.diffuse) + "  ambient " + colour(m.ambient) + "  specular " +
-            colour(m.specular) + " power " + number(m.specularPower) + "  emissive " +
+            colour(m.specular) + " power " + listingNumber(m.specularPower) + "  emissive " +
             colour(m.emissive) + "\n";
   }
   return text;
@@ -71,7 +63,7 @@ void printVesselMeshes(const Simulation& simulation, std::ostream& out) {
         continue;
       }
       out << slot.mesh->name << "  " << slot.mesh->file << "  offset "
-          << (slot.hasOffset ? vec(slot.offset) + " m" : std::string("none")) << "\n"
+          << (slot.hasOffset ? listingVector(slot.offset) + " m" : std::string("none")) << "\n"
           << meshListing(slot.mesh->data, "    ");
     }
   }
