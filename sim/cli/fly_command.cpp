@@ -23,15 +23,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t keyStateSize = 256;
 constexpr char keyHeld = static_cast<char>(0x80);
 
-fs::path resolveScenario(const FlyOptions& options, const fs::path& root) {
-  if (options.scenario.empty()) return root / defaultScenario;
-  const fs::path given = options.scenario;
-  std::error_code unreadable;  // the load names the file it cannot open
-  if (fs::exists(given, unreadable) || given.is_absolute()) return given;
-  if (fs::exists(root / given, unreadable)) return root / given;
-  return given;
-}
-
 // Simulated seconds to fly from the start; "landed" means until every vessel is landed, capped.
 struct StopRule {
   bool untilLanded = true;
@@ -121,6 +112,11 @@ void feedKeys(Simulation& simulation, Vessel& focus, const std::vector<KeyPress>
   });
 }
 
+// What the host found wanting while the modules worked, each message on a line of its own.
+void reportHostWarnings(Simulation& simulation, std::ostream& err) {
+  for (const std::string& warning : simulation.takeWarnings()) err << terminalText(warning) << "\n";
+}
+
 // Key times are on the simulation clock; one before the scenario's start would never come.
 void refuseKeysBeforeStart(const std::vector<KeyPress>& keys, double start_s) {
   for (const KeyPress& key : keys)
@@ -135,7 +131,8 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   const StopRule stop = parseUntil(options.until);
   const std::vector<KeyPress> keys = parseKeys(options);
   const fs::path root = resolveAddonRoot(options.root);
-  const fs::path scenario = resolveScenario(options, root);
+  const fs::path scenario = options.scenario.empty() ? root / defaultScenario
+                                                     : resolveScenarioPath(options.scenario, root);
 
   FlyOutputs outputs({options.save, options.events, options.calls, options.trace, options.plot});
 
@@ -147,6 +144,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   simulation.onEvent = [&](const HostEvent& event) { recorder.record(simulation, event); };
   for (const auto& warning : document.warnings)
     err << terminalText(scenario.string() + ": " + warning) << "\n";
+  reportHostWarnings(simulation, err);
   if (options.visual)
     for (const auto& vessel : simulation.vessels()) simulation.createVisual(*vessel);
   refreshFlightReadouts(simulation);
@@ -162,6 +160,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
     outputs.drainCalls(simulation);
     watch.afterStep(simulation);
   }
+  reportHostWarnings(simulation, err);  // meshes a module loaded on the way
   if (stop.untilLanded && !allLanded(simulation))
     err << terminalText(scenario.string()) << ": not every vessel landed within " << maxFlight_s
         << " s\n";
