@@ -162,7 +162,7 @@ bool anyEngineOn(const Vessel& vessel) {
 // order needs.
 class VesselDynamics {
  public:
-  VesselDynamics(const Vessel& vessel, double dt_s)
+  VesselDynamics(const Vessel& vessel, const flight::Wind& wind, double dt_s)
       : vessel_(vessel),
         dt_s_(dt_s),
         startMass_kg_(vessel.totalMass_kg()),
@@ -170,14 +170,16 @@ class VesselDynamics {
         pmi_m2_(toEigen(vessel.caps.effectivePmi())),
         lifting_(!vessel.airfoils.empty()),
         enginesOn_(anyEngineOn(vessel)),
-        air_(flight::atmosphereTrend(flight::altitudeOf(vessel.body.pos_planet))) {}
+        air_(flight::atmosphereTrend(flight::altitudeOf(vessel.body.pos_planet))),
+        wind_planet_(flight::windVelocity_planet(wind, vessel.body.pos_planet)) {}
 
   flight::StateRate operator()(const flight::BodyState& state, double tau_s) const {
     const flight::MassProperties mass{startMass_kg_ - massFlow_kg_s_ * tau_s, pmi_m2_};
     const double r_m = state.pos_planet.norm();
     const double alt_m = r_m - flight::earthRadius_m;
     const flight::AtmosphereSample air = air_.near(alt_m);
-    const flight::Airflow flow = flight::airflowOf(state.att.conjugate() * state.vel_planet, air);
+    const flight::Airflow flow =
+        flight::airflowOf(state.att.conjugate() * (state.vel_planet - wind_planet_), air);
 
     flight::Wrench loads;
     addAerodynamics(flow, state, mass, loads);
@@ -231,6 +233,9 @@ class VesselDynamics {
   bool lifting_;
   bool enginesOn_;
   flight::AtmosphereTrend air_;
+  // The wind where the step starts, held over the step's few metres; zero when calm, which
+  // leaves the velocity unchanged to the last bit.
+  Eigen::Vector3d wind_planet_;
 };
 
 bool touchesGround(const Vessel& vessel) {
@@ -273,10 +278,10 @@ void followGround(Simulation& simulation, Vessel& vessel, double dt_s) {
 
 void flyFreeVessel(Simulation& simulation, Vessel& vessel, double dt_s) {
   shutDownDryThrusters(simulation, vessel);
-  const VesselDynamics dynamics(vessel, dt_s);
+  const VesselDynamics dynamics(vessel, simulation.wind, dt_s);
   vessel.body = flight::heunStep(vessel.body, dt_s, dynamics);
   drainTanks(simulation, vessel, dt_s);
-  refreshFlightReadouts(vessel);
+  refreshFlightReadouts(vessel, simulation.wind);
   followGround(simulation, vessel, dt_s);
 }
 
@@ -309,7 +314,7 @@ void stepVessels(Simulation& simulation, const VesselList& vessels, double dt_s)
     Vessel& vessel = *vessels[i];
     if (vessel.parentLink() == nullptr) continue;
     placeRiderChain(vessel, 0);
-    refreshFlightReadouts(vessel);
+    refreshFlightReadouts(vessel, simulation.wind);
   }
 
   for (std::size_t i = 0; i < vessels.size(); ++i) {
@@ -327,14 +332,18 @@ double verticalSpeed_m_s(const Vessel& vessel) {
   return r > 0 ? vessel.body.vel_planet.dot(pos) / r : 0;
 }
 
-void refreshFlightReadouts(Vessel& vessel) {
+Eigen::Vector3d airVelocity_planet(const Vessel& vessel, const flight::Wind& wind) {
+  return vessel.body.vel_planet - flight::windVelocity_planet(wind, vessel.body.pos_planet);
+}
+
+void refreshFlightReadouts(Vessel& vessel, const flight::Wind& wind) {
   vessel.altitude_m = flight::altitudeOf(vessel.body.pos_planet);
-  vessel.mach = flight::machNumber(vessel.body.vel_planet.norm(),
+  vessel.mach = flight::machNumber(airVelocity_planet(vessel, wind).norm(),
                                    flight::atmosphereTemperature_K(vessel.altitude_m));
 }
 
 void refreshFlightReadouts(Simulation& simulation) {
-  for (const auto& vessel : simulation.vessels()) refreshFlightReadouts(*vessel);
+  for (const auto& vessel : simulation.vessels()) refreshFlightReadouts(*vessel, simulation.wind);
 }
 
 void stepWorld(Simulation& simulation, double dt_s) {
