@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "sim/cli/addon_root.h"
+#include "sim/cli/descent_run.h"
 #include "sim/cli/event_recorder.h"
 #include "sim/cli/flight_watch.h"
 #include "sim/cli/fly_outputs.h"
@@ -22,15 +23,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t keyStateSize = 256;
 constexpr char keyHeld = static_cast<char>(0x80);
 
-fs::path resolveScenario(const FlyOptions& options, const fs::path& root) {
-  if (options.scenario.empty()) return root / defaultScenario;
-  const fs::path given = options.scenario;
-  std::error_code unreadable;  // the load names the file it cannot open
-  if (fs::exists(given, unreadable) || given.is_absolute()) return given;
-  if (fs::exists(root / given, unreadable)) return root / given;
-  return given;
-}
-
 // Simulated seconds to fly; "landed" means until every vessel is landed, capped.
 struct StopRule {
   bool untilLanded = true;
@@ -44,25 +36,6 @@ StopRule parseUntil(const std::string& text, double start_s) {
   if (text.empty() || end != text.c_str() + text.size() || !(seconds >= 0))
     throw HostError("bad --until '" + text + "': want 'landed' or seconds >= 0");
   return {false, start_s + seconds};
-}
-
-// Landed itself, or riding on a vessel that is: a part never released comes down with its
-// carrier.
-bool isDown(const Vessel& vessel) {
-  constexpr int deepestRiderChain = 16;  // children of children, as far as any assembly goes
-  const Vessel* carrier = &vessel;
-  for (int depth = 0; depth < deepestRiderChain; ++depth) {
-    const Attachment* link = carrier->parentLink();
-    if (link == nullptr) return carrier->status == FlightStatus::Landed;
-    carrier = link->mate->owner;
-  }
-  return false;
-}
-
-bool allLanded(const Simulation& simulation) {
-  for (const auto& vessel : simulation.vessels())
-    if (!isDown(*vessel)) return false;
-  return true;
 }
 
 std::vector<KeyPress> parseKeys(const FlyOptions& options) {
@@ -117,7 +90,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   if (!(options.dt_s > 0)) throw HostError("bad --dt: want a step > 0 s");
   const std::vector<KeyPress> keys = parseKeys(options);
   const fs::path root = resolveAddonRoot(options.root);
-  const fs::path scenario = resolveScenario(options, root);
+  const fs::path scenario = resolveScenario(options.scenario, root);
 
   FlyOutputs outputs({options.save, options.events, options.calls});
 
@@ -129,6 +102,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   EventRecorder recorder;
   simulation.onEvent = [&](const HostEvent& event) { recorder.record(simulation, event); };
   for (const auto& warning : document.warnings) err << scenario.string() << ": " << warning << "\n";
+  if (options.prepareStart) options.prepareStart(simulation);
   if (options.visual)
     for (const auto& vessel : simulation.vessels()) simulation.createVisual(*vessel);
   refreshFlightReadouts(simulation);
@@ -154,6 +128,15 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
 }
 
 }  // namespace
+
+fs::path resolveScenario(const std::string& scenario, const fs::path& root) {
+  if (scenario.empty()) return root / defaultScenario;
+  const fs::path given = scenario;
+  std::error_code unreadable;  // the load names the file it cannot open
+  if (fs::exists(given, unreadable) || given.is_absolute()) return given;
+  if (fs::exists(root / given, unreadable)) return root / given;
+  return given;
+}
 
 flight::Wind parseWind(std::string_view text) {
   const std::size_t comma = text.find(',');

@@ -1,12 +1,15 @@
 // `nerova-sim fly`: loads a scenario, flies it headless, and writes what was asked for.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sim/flight/wind.h"
+#include "sim/runtime/simulation.h"
 
 namespace sim::cli {
 
@@ -25,9 +28,15 @@ struct FlyOptions {
   long traceEvery = 10;
   std::string plot;  // SVG chart of altitude and vertical speed
   std::string wind;  // "E,N": a wind towards the east and the north, m/s; empty: calm
+  // Called once the scenario is loaded, before the first step; may change the start.
+  std::function<void(Simulation&)> prepareStart;
 };
 
 inline constexpr double maxFlight_s = 3600;
+
+// A file named by its path or by its place in the add-on tree; empty: the default descent.
+std::filesystem::path resolveScenario(const std::string& scenario,
+                                      const std::filesystem::path& root);
 
 // Parses "E,N" (m/s towards the east, towards the north). Throws HostError on bad text.
 flight::Wind parseWind(std::string_view text);

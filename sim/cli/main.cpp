@@ -4,6 +4,8 @@
 
 #include "sim/cli/fly_command.h"
 #include "sim/cli/inspect_command.h"
+#include "sim/cli/progress_line.h"
+#include "sim/cli/sweep_command.h"
 
 namespace {
 
@@ -38,6 +40,25 @@ void addInspect(CLI::App& app, sim::cli::InspectOptions& options) {
   inspect->add_option("--plot", options.plot, "Draw each airfoil's polar as an SVG chart");
 }
 
+CLI::App* addSweep(CLI::App& app, sim::cli::SweepOptions& options, sim::cli::MergeOptions& merge) {
+  CLI::App* sweep = app.add_subcommand("sweep", "Fly many descents with their starts dispersed");
+  sweep->add_option("scenario", options.scenario, "Scenario file (default: the bundled descent)");
+  sweep->add_option("--runs", options.runs, "Number of runs");
+  sweep->add_option("--dispersions", options.dispersions,
+                    "Dispersion file (default: the bundled example)");
+  sweep->add_option("--seed", options.seed, "Seed of the dispersions")->capture_default_str();
+  sweep->add_option("--jobs", options.jobs, "Threads (default: one per core)");
+  sweep->add_option("--shard", options.shard, "K/M: fly only the runs i with i mod M = K");
+  sweep->add_option("--only", options.only, "Fly run i alone and show it as fly does");
+  sweep->add_option("--root", options.root, "Add-on tree with Config/, Modules/ and Scenarios/");
+  sweep->add_option("--dt", options.dt_s, "Time step, s")->capture_default_str();
+  sweep->add_option("--out", options.out, "Folder for runs.csv, summary.txt, footprint.svg");
+  CLI::App* join = sweep->add_subcommand("merge", "Join shard folders into one sweep's results");
+  join->add_option("shards", merge.shards, "Shard folders")->required();
+  join->add_option("--out", merge.out, "Folder for the joined results")->required();
+  return sweep;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,6 +68,9 @@ int main(int argc, char** argv) {
   addFly(app, fly);
   sim::cli::InspectOptions inspect;
   addInspect(app, inspect);
+  sim::cli::SweepOptions sweep;
+  sim::cli::MergeOptions merge;
+  CLI::App* sweepCommand = addSweep(app, sweep, merge);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -54,6 +78,11 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
   if (app.got_subcommand("fly")) return sim::cli::runFly(fly, std::cout, std::cerr);
+  if (app.got_subcommand("sweep")) {
+    if (sweepCommand->got_subcommand("merge"))
+      return sim::cli::runMerge(merge, std::cout, std::cerr);
+    return sim::cli::runSweep(sweep, std::cout, std::cerr, sim::cli::stdoutIsTerminal());
+  }
   if (app.got_subcommand("inspect")) return sim::cli::runInspect(inspect, std::cout, std::cerr);
   return 2;
 }

@@ -16,7 +16,6 @@ namespace {
 
 constexpr double secondsPerDay = 86400;
 constexpr double restTimeSlack_s = 1e-9;  // summed steps fall a rounding short of 5 s
-constexpr int deepestRiderChain = 16;     // children of children, as far as any assembly goes
 
 Eigen::Vector3d toEigen(const VECTOR3& v) {
   return {v.x, v.y, v.z};
@@ -285,14 +284,6 @@ void flyFreeVessel(Simulation& simulation, Vessel& vessel, double dt_s) {
   followGround(simulation, vessel, dt_s);
 }
 
-// Places a rider after the riders it hangs on.
-void placeRiderChain(Vessel& vessel, int depth) {
-  Attachment* link = vessel.parentLink();
-  if (link == nullptr) return;
-  if (depth < deepestRiderChain) placeRiderChain(*link->mate->owner, depth + 1);
-  placeRider(vessel);
-}
-
 template <class VesselList>
 void stepVessels(Simulation& simulation, const VesselList& vessels, double dt_s) {
   const double t0 = simulation.time_s;
@@ -313,7 +304,7 @@ void stepVessels(Simulation& simulation, const VesselList& vessels, double dt_s)
   for (std::size_t i = 0; i < vessels.size(); ++i) {
     Vessel& vessel = *vessels[i];
     if (vessel.parentLink() == nullptr) continue;
-    placeRiderChain(vessel, 0);
+    placeRiderWithCarriers(vessel);
     refreshFlightReadouts(vessel, simulation.wind);
   }
 
