@@ -6,6 +6,7 @@
 
 #include "sim/cli/addon_root.h"
 #include "sim/cli/event_recorder.h"
+#include "sim/cli/flight_guard.h"
 #include "sim/cli/flight_watch.h"
 #include "sim/cli/fly_outputs.h"
 #include "sim/cli/key_schedule.h"
@@ -131,6 +132,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
     for (const auto& vessel : simulation.vessels()) simulation.createVisual(*vessel);
   refreshFlightReadouts(simulation);
   FlightWatch watch(options, simulation);
+  FlightGuard guard(simulation);
 
   const StopRule stop = parseUntil(options.until, simulation.time_s);
   refuseKeysBeforeStart(keys, simulation.time_s);
@@ -139,6 +141,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
     if (stop.untilLanded && allLanded(simulation)) break;
     if (focus != nullptr) feedKeys(simulation, *focus, keys, options.dt_s, recorder);
     stepWorld(simulation, options.dt_s);
+    guard.afterStep(simulation, options.dt_s);
     outputs.drainCalls(simulation);
     watch.afterStep(simulation);
   }
@@ -159,6 +162,9 @@ int runFly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   } catch (const HostError& error) {
     err << (error.file().empty() ? "nerova-sim fly: " : "") << error.where() << "\n";
     return 2;
+  } catch (const FlightDiverged& error) {
+    err << "nerova-sim fly: " << error.what() << "\n";
+    return divergedExitCode;
   } catch (const std::exception& error) {
     err << "nerova-sim: internal failure: " << error.what() << "\n";
     return 1;

@@ -36,6 +36,10 @@ void stepWorld(Simulation& simulation, std::span<Vessel* const> vessels, double 
 void refreshFlightReadouts(Vessel& vessel);
 void refreshFlightReadouts(Simulation& simulation);
 
+// True when every number of the vessel's flight state is finite: position, velocity,
+// attitude, angular velocity and the mass in each tank.
+bool hasFiniteState(const Vessel& vessel);
+
 // The vertical (radial) velocity of a vessel, m/s, positive upwards. "touchdown" events carry
 // this value at the first ground contact.
 double verticalSpeed_m_s(const Vessel& vessel);
