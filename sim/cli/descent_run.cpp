@@ -11,14 +11,9 @@
 namespace sim::cli {
 namespace {
 
-bool isFinite(const flight::BodyState& body) {
-  return body.pos_planet.allFinite() && body.vel_planet.allFinite() &&
-         body.angvel_vessel.allFinite() && body.att.coeffs().allFinite();
-}
-
 bool allFinite(const Simulation& simulation) {
   for (const auto& vessel : simulation.vessels())
-    if (!isFinite(vessel->body)) return false;
+    if (!hasFiniteState(*vessel)) return false;
   return true;
 }
 

@@ -4,8 +4,8 @@
 #include <sstream>
 #include <vector>
 
-#include "sim/cli/number_text.h"
 #include "sim/runtime/host_error.h"
+#include "sim/scenario/line_fields.h"
 
 namespace sim::cli {
 namespace {
@@ -13,18 +13,11 @@ namespace {
 constexpr std::string_view quantityNames[] = {"altitude_m", "speed_m_s", "attitude_deg",
                                               "rate_deg_s", "wind_m_s"};
 
+// The fields of a line, its comment cut and a carriage return dropped.
 std::vector<std::string_view> fieldsOf(std::string_view line) {
   line = line.substr(0, line.find(';'));
-  std::vector<std::string_view> fields;
-  std::size_t at = 0;
-  while (true) {
-    at = line.find_first_not_of(" \t\r", at);
-    if (at == std::string_view::npos) break;
-    const std::size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
-    fields.push_back(line.substr(at, end - at));
-    at = end;
-  }
-  return fields;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return splitFields(line);
 }
 
 Quantity quantityOf(std::string_view name, const std::string& file, int line) {
@@ -36,7 +29,7 @@ Quantity quantityOf(std::string_view name, const std::string& file, int line) {
 }
 
 double numberField(std::string_view text, const char* what, const std::string& file, int line) {
-  const auto value = strictDouble(text);
+  const auto value = parseNumber(text);
   if (!value)
     throw HostError(std::string("bad ") + what + " '" + std::string(text) + "': want a number",
                     file, line);

@@ -7,12 +7,13 @@
 #include "sim/cli/addon_root.h"
 #include "sim/cli/descent_run.h"
 #include "sim/cli/event_recorder.h"
+#include "sim/cli/flight_guard.h"
 #include "sim/cli/flight_watch.h"
 #include "sim/cli/fly_outputs.h"
 #include "sim/cli/key_schedule.h"
-#include "sim/cli/number_text.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/world_step.h"
+#include "sim/scenario/line_fields.h"
 #include "sim/scenario/scenario_file.h"
 
 namespace sim::cli {
@@ -107,6 +108,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
     for (const auto& vessel : simulation.vessels()) simulation.createVisual(*vessel);
   refreshFlightReadouts(simulation);
   FlightWatch watch(options, simulation);
+  FlightGuard guard(simulation);
 
   const StopRule stop = parseUntil(options.until, simulation.time_s);
   refuseKeysBeforeStart(keys, simulation.time_s);
@@ -115,6 +117,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
     if (stop.untilLanded && allLanded(simulation)) break;
     if (focus != nullptr) feedKeys(simulation, *focus, keys, options.dt_s, recorder);
     stepWorld(simulation, options.dt_s);
+    guard.afterStep(simulation, options.dt_s);
     outputs.drainCalls(simulation);
     watch.afterStep(simulation);
   }
@@ -140,9 +143,9 @@ fs::path resolveScenario(const std::string& scenario, const fs::path& root) {
 
 flight::Wind parseWind(std::string_view text) {
   const std::size_t comma = text.find(',');
-  const auto east = strictDouble(text.substr(0, comma));
+  const auto east = parseNumber(text.substr(0, comma));
   const auto north =
-      comma == std::string_view::npos ? std::nullopt : strictDouble(text.substr(comma + 1));
+      comma == std::string_view::npos ? std::nullopt : parseNumber(text.substr(comma + 1));
   if (!east || !north)
     throw HostError("bad --wind '" + std::string(text) + "': want E,N in m/s, such as 5,-2.5");
   return {*east, *north};
@@ -154,6 +157,9 @@ int runFly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   } catch (const HostError& error) {
     err << (error.file().empty() ? "nerova-sim fly: " : "") << error.where() << "\n";
     return 2;
+  } catch (const FlightDiverged& error) {
+    err << "nerova-sim fly: " << error.what() << "\n";
+    return divergedExitCode;
   } catch (const std::exception& error) {
     err << "nerova-sim: internal failure: " << error.what() << "\n";
     return 1;

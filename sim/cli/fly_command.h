@@ -42,8 +42,9 @@ std::filesystem::path resolveScenario(const std::string& scenario,
 flight::Wind parseWind(std::string_view text);
 inline constexpr const char* defaultScenario = "Scenarios/Nerova/Descent.scn";
 
-// Exit code: 0 done, 2 bad input or usage, 1 a failure inside the tool. Messages go to `err`
-// as "file:line: message".
+// Exit code: 0 done, 2 bad input or usage, 1 a failure inside the tool, 3 (divergedExitCode)
+// a flight whose state stopped being finite, stopped at that step with no summary and no
+// output file written. Messages go to `err` as "file:line: message".
 int runFly(const FlyOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace sim::cli

@@ -1,10 +1,11 @@
 #include "sim/cli/run_table.h"
 
+#include <climits>
 #include <cmath>
 
-#include "sim/cli/number_text.h"
 #include "sim/cli/trace_writer.h"
 #include "sim/runtime/host_error.h"
+#include "sim/scenario/line_fields.h"
 
 namespace sim::cli {
 namespace {
@@ -45,7 +46,7 @@ double* inputSlot(RunInputs& in, std::size_t i) {
 
 double cellNumber(std::string_view text, const std::string& file, int line) {
   if (text.empty()) return NAN;
-  const auto value = strictDouble(text);
+  const auto value = parseNumber(text);
   if (!value) throw HostError("bad number '" + std::string(text) + "'", file, line);
   return *value;
 }
@@ -53,9 +54,9 @@ double cellNumber(std::string_view text, const std::string& file, int line) {
 RunRow parseRow(const std::vector<std::string_view>& f, std::size_t vesselCount,
                 const std::string& file, int line) {
   RunRow row;
-  const auto run = strictUnsigned(f[0]);
+  const auto run = parseInteger(f[0], 0, LLONG_MAX);
   if (!run) throw HostError("bad run number '" + std::string(f[0]) + "'", file, line);
-  row.run = *run;
+  row.run = static_cast<std::uint64_t>(*run);
   for (std::size_t i = 0; i < inputCount; ++i)
     *inputSlot(row.inputs, i) = cellNumber(f[1 + i], file, line);
   for (std::size_t v = 0; v < vesselCount; ++v) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,12 +17,12 @@
 #include "sim/cli/dispersion_file.h"
 #include "sim/cli/fly_command.h"
 #include "sim/cli/footprint_chart.h"
-#include "sim/cli/number_text.h"
 #include "sim/cli/progress_line.h"
 #include "sim/cli/run_table.h"
 #include "sim/cli/sweep_summary.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/output_file.h"
+#include "sim/scenario/line_fields.h"
 #include "sim/scenario/scenario_file.h"
 
 namespace sim::cli {
@@ -40,13 +41,12 @@ struct Shard {
 Shard parseShard(const std::string& text) {
   if (text.empty()) return {};
   const std::size_t slash = text.find('/');
-  const auto k = strictUnsigned(std::string_view(text).substr(0, slash));
+  const auto k = parseInteger(std::string_view(text).substr(0, slash), 0, LLONG_MAX);
   const auto m = slash == std::string::npos
                      ? std::nullopt
-                     : strictUnsigned(std::string_view(text).substr(slash + 1));
-  if (!k || !m || *m == 0 || *k >= *m)
-    throw HostError("bad --shard '" + text + "': want K/M with 0 <= K < M");
-  return {*k, *m};
+                     : parseInteger(std::string_view(text).substr(slash + 1), 1, LLONG_MAX);
+  if (!k || !m || *k >= *m) throw HostError("bad --shard '" + text + "': want K/M with 0 <= K < M");
+  return {static_cast<std::uint64_t>(*k), static_cast<std::uint64_t>(*m)};
 }
 
 std::string readWhole(const fs::path& file, const char* what) {
@@ -108,11 +108,11 @@ Manifest parseManifest(const std::string& text, const std::string& file) {
   scenario >> m.scenarioName >> m.scenarioDigest;
   std::istringstream dispersions(lineValue(text, "dispersions", file));
   dispersions >> m.dispersionsName >> m.dispersionsDigest;
-  const auto seed = strictUnsigned(lineValue(text, "seed", file));
-  const auto runs = strictUnsigned(lineValue(text, "runs", file));
+  const auto seed = parseInteger(lineValue(text, "seed", file), 0, LLONG_MAX);
+  const auto runs = parseInteger(lineValue(text, "runs", file), 1, LLONG_MAX);
   if (!seed || !runs) throw HostError("bad seed or runs line", file);
-  m.seed = *seed;
-  m.runs = *runs;
+  m.seed = static_cast<std::uint64_t>(*seed);
+  m.runs = static_cast<std::uint64_t>(*runs);
   m.dt = lineValue(text, "dt_s", file);
   m.shard = parseShard(lineValue(text, "shard", file));
   return m;
@@ -179,6 +179,8 @@ std::vector<std::string> flyRuns(const Simulation& modules, const SweepScenario&
 
 int sweep(const SweepOptions& options, std::ostream& out, bool showProgress) {
   if (options.runs == 0) throw HostError("want --runs N with N >= 1");
+  if (options.runs > LLONG_MAX || options.seed > LLONG_MAX)
+    throw HostError("--runs and --seed go up to " + std::to_string(LLONG_MAX));
   if (!(options.dt_s > 0)) throw HostError("bad --dt: want a step > 0 s");
   if (options.only >= 0 && static_cast<std::uint64_t>(options.only) >= options.runs)
     throw HostError("--only " + std::to_string(options.only) + " is not a run of --runs " +

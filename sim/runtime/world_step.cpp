@@ -1,5 +1,6 @@
 #include "sim/runtime/world_step.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "sim/flight/aerodynamics.h"
@@ -316,6 +317,16 @@ void stepVessels(Simulation& simulation, const VesselList& vessels, double dt_s)
 }
 
 }  // namespace
+
+bool hasFiniteState(const Vessel& vessel) {
+  const flight::BodyState& body = vessel.body;
+  if (!body.pos_planet.allFinite() || !body.vel_planet.allFinite() ||
+      !body.att.coeffs().allFinite() || !body.angvel_vessel.allFinite())
+    return false;
+  for (const auto& tank : vessel.tanks)
+    if (!std::isfinite(tank->mass_kg)) return false;
+  return true;
+}
 
 double verticalSpeed_m_s(const Vessel& vessel) {
   const Eigen::Vector3d& pos = vessel.body.pos_planet;

@@ -41,6 +41,10 @@ void refreshFlightReadouts(Simulation& simulation);
 // The vessel's velocity relative to the air, planet frame, m/s.
 Eigen::Vector3d airVelocity_planet(const Vessel& vessel, const flight::Wind& wind);
 
+// True when every number of the vessel's flight state is finite: position, velocity,
+// attitude, angular velocity and the mass in each tank.
+bool hasFiniteState(const Vessel& vessel);
+
 // The vertical (radial) velocity of a vessel, m/s, positive upwards. "touchdown" events carry
 // this value at the first ground contact.
 double verticalSpeed_m_s(const Vessel& vessel);

@@ -1,0 +1,68 @@
+// Sweeps of the default descent with the bundled example dispersions, in process, with no
+// progress line: runs per second on 1 thread and on one thread per core, and the scaling,
+// runs/s at J threads over J times runs/s at 1 thread (the aim is at least 0.85 at 8).
+//   Sweep/threads:1   16 runs on one thread;
+//   Sweep/threads:J   8 J runs on J threads (J: the cores, and 8 when there are more).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "sim/cli/sweep_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t runsOnOneThread = 16;
+constexpr std::uint64_t runsPerThread = 8;
+
+double oneThreadRate = 0;  // runs/s, from the 1-thread benchmark, which runs first
+
+void sweep(benchmark::State& state) {
+  const auto threads = static_cast<unsigned>(state.range(0));
+  const fs::path dir = fs::temp_directory_path() / "nerova-sweep-bench";
+  sim::cli::SweepOptions options;
+  options.root = NEROVA_ADDON_DIR;
+  options.runs = threads == 1 ? runsOnOneThread : runsPerThread * threads;
+  options.jobs = threads;
+  options.out = dir.string();
+  double rate = 0;
+  for (auto _ : state) {
+    std::ostringstream out, err;
+    const auto start = std::chrono::steady_clock::now();
+    if (sim::cli::runSweep(options, out, err, false) != 0) state.SkipWithError(err.str().c_str());
+    const double elapsed_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rate = static_cast<double>(options.runs) / elapsed_s;
+    state.SetIterationTime(elapsed_s);
+  }
+  state.counters["runs_per_s"] = rate;
+  state.counters["threads"] = threads;
+  if (threads == 1) oneThreadRate = rate;
+  if (threads > 1 && oneThreadRate > 0)
+    state.counters["scaling"] = rate / (threads * oneThreadRate);
+  fs::remove_all(dir);
+}
+
+void threadCounts(benchmark::internal::Benchmark* bench) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  bench->Arg(1);
+  if (cores >= 8) bench->Arg(8);
+  if (cores != 8 && cores > 1) bench->Arg(cores);
+}
+
+}  // namespace
+
+BENCHMARK(sweep)
+    ->Name("Sweep")
+    ->ArgName("threads")
+    ->Apply(threadCounts)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();
