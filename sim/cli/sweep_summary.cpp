@@ -128,6 +128,7 @@ std::string summaryText(const SweepSummary& summary, const std::string& heading)
     for (const std::uint64_t run : runs)
       out += "    run " + std::to_string(run) + ": " + summary.failureDetail.at(run) + "\n";
   }
+  out += "each run's inputs are its row of runs.csv; sweep --only I flies run I alone\n";
   out += "\ntouchdown speed at the first ground contact, m/s, over the ok runs\n";
   out +=
       "  vessel                         runs      mean        sd        p1       p50       p99\n";
