@@ -60,6 +60,24 @@ MapScale mapScale(const SweepSummary& summary) {
           {midN - span / 2, midN + span / 2, mapTop_px + mapSize_px, mapTop_px}};
 }
 
+// A 3-sigma ellipse with a cross at its centre, on a white halo that keeps it readable over
+// the points.
+void drawEllipse(svg::Document& doc, const MapScale& scale, const LandingEllipse& e,
+                 std::size_t colourIndex) {
+  if (e.count < 2) return;
+  std::vector<svg::Point> outline;
+  for (const auto& [east, north] : ellipsePoints(e))
+    outline.push_back({scale.east(east), scale.north(north)});
+  const svg::Point c{scale.east(e.centreEast_m), scale.north(e.centreNorth_m)};
+  const std::string colour(svg::seriesColour(colourIndex));
+  for (const std::string& style :
+       {std::string("stroke:#fff;stroke-width:4.5"), "stroke:" + colour + ";stroke-width:2"}) {
+    doc.polyline(outline, style);
+    doc.line({c.x - 6, c.y}, {c.x + 6, c.y}, style);
+    doc.line({c.x, c.y - 6}, {c.x, c.y + 6}, style);
+  }
+}
+
 void drawMap(svg::Document& doc, const SweepSummary& summary) {
   const MapScale scale = mapScale(summary);
   const double bottom = mapTop_px + mapSize_px, right = mapLeft_px + mapSize_px;
@@ -72,29 +90,22 @@ void drawMap(svg::Document& doc, const SweepSummary& summary) {
     doc.text({mapLeft_px - 6, scale.north(t) + 4}, svg::label(t), labelStyle, "end");
   }
   doc.rect(mapLeft_px, mapTop_px, mapSize_px, mapSize_px, "fill:none;stroke:#333;stroke-width:1");
-  doc.text({mapLeft_px + mapSize_px / 2, bottom + 36}, "east of the undispersed capsule landing, m",
+  doc.text({mapLeft_px + mapSize_px / 2, bottom + 36},
+           "east of the undispersed capsule landing, m; lines: 3σ ellipses and their centres",
            labelStyle, "middle");
   doc.text({mapLeft_px - 52, mapTop_px + mapSize_px / 2}, "north, m", labelStyle, "middle",
            "transform=\"rotate(-90 " + svg::px(mapLeft_px - 52) + " " +
                svg::px(mapTop_px + mapSize_px / 2) + ")\"");
-  for (std::size_t v = 0; v < summary.vessels.size(); ++v) {
-    const VesselSummary& s = summary.vessels[v];
-    const std::string colour(svg::seriesColour(v));
+  // The first vessel (the capsule) drawn last, on top; every ellipse over every point.
+  const std::size_t count = summary.vessels.size();
+  for (std::size_t k = count; k-- > 0;) {
+    const VesselSummary& s = summary.vessels[k];
+    const std::string style =
+        "fill:" + std::string(svg::seriesColour(k)) + ";fill-opacity:0.45;stroke:none";
     for (std::size_t i = 0; i < s.east_m.size(); ++i)
-      doc.circle({scale.east(s.east_m[i]), scale.north(s.north_m[i])}, 1.8,
-                 "fill:" + colour + ";fill-opacity:0.45;stroke:none");
-    if (s.landing.count < 2) continue;
-    std::vector<svg::Point> outline;
-    for (const auto& [e, n] : ellipsePoints(s.landing))
-      outline.push_back({scale.east(e), scale.north(n)});
-    doc.polyline(outline, "stroke:" + colour + ";stroke-width:2");
-    const svg::Point centre{scale.east(s.landing.centreEast_m),
-                            scale.north(s.landing.centreNorth_m)};
-    doc.line({centre.x - 5, centre.y}, {centre.x + 5, centre.y},
-             "stroke:" + colour + ";stroke-width:2");
-    doc.line({centre.x, centre.y - 5}, {centre.x, centre.y + 5},
-             "stroke:" + colour + ";stroke-width:2");
+      doc.circle({scale.east(s.east_m[i]), scale.north(s.north_m[i])}, 1.8, style);
   }
+  for (std::size_t k = count; k-- > 0;) drawEllipse(doc, scale, summary.vessels[k].landing, k);
 }
 
 void drawLegend(svg::Document& doc, const SweepSummary& summary) {
@@ -104,9 +115,8 @@ void drawLegend(svg::Document& doc, const SweepSummary& summary) {
     doc.circle({x + 5, mapTop_px - 14}, 5, "fill:" + std::string(svg::seriesColour(v)));
     const std::string text = s.name + " (" + std::to_string(s.east_m.size()) + ")";
     doc.text({x + 14, mapTop_px - 10}, text, labelStyle);
-    x += 30 + 7.5 * static_cast<double>(text.size());
+    x += 24 + 7 * static_cast<double>(text.size());
   }
-  doc.text({x + 4, mapTop_px - 10}, "lines: 3σ ellipses, + their centres", labelStyle);
 }
 
 void drawHistogram(svg::Document& doc, const SweepSummary& summary) {
