@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "sim/cli/dispersion_file.h"
+#include "sim/cli/progress_line.h"
 #include "sim/cli/run_generator.h"
 #include "sim/cli/run_table.h"
 #include "sim/cli/sweep_summary.h"
@@ -162,6 +164,16 @@ TEST(RunTable, ReadsBackExactlyWhatItWrote) {
       EXPECT_EQ(error.where().rfind("runs.csv:2: ", 0), 0u) << error.where();
     }
   }
+}
+
+TEST(ProgressLine, ShowsRunsRateAndTimeLeft) {
+  EXPECT_EQ(sim::cli::progressText(30, 1000, 20), "30/1000 runs   1.5 runs/s   10:47 left");
+  EXPECT_EQ(sim::cli::progressText(0, 10, 0), "0/10 runs   0.0 runs/s   --:-- left");
+  std::ostringstream quiet;
+  sim::cli::ProgressLine off(quiet, false, 10);
+  off.show(5);
+  off.finish();
+  EXPECT_EQ(quiet.str(), "");
 }
 
 }  // namespace
