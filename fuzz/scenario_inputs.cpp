@@ -73,6 +73,12 @@ std::vector<std::string> linesOf(std::string_view text) {
   return lines;
 }
 
+bool allFinite(const sim::Simulation& world) {
+  for (const auto& vessel : world.vessels())
+    if (!sim::hasFiniteState(*vessel)) return false;
+  return true;
+}
+
 void flyWithVisuals(sim::Simulation& world) {
   for (const auto& vessel : world.vessels()) world.createVisual(*vessel);
   for (int i = 0; i < framesFlown; ++i) sim::stepWorld(world, frame_s);
@@ -122,6 +128,7 @@ void feedScenarioText(std::string_view text, const fs::path& addonRoot) {
       const sim::ScenarioDocument document =
           sim::loadScenarioText(world, text, "fuzzed.scn", addonRoot);
       flyWithVisuals(world);
+      if (!allFinite(world)) return;  // the command line stops such a flight and saves nothing
       saved = sim::scenarioText(world, document);
     } catch (const sim::HostError&) {
       return;  // refused with a message: what a bad file should get

@@ -6,13 +6,16 @@
 #include <ostream>
 
 #include "sim/cli/addon_root.h"
+#include "sim/cli/descent_run.h"
 #include "sim/cli/event_recorder.h"
+#include "sim/cli/flight_guard.h"
 #include "sim/cli/flight_watch.h"
 #include "sim/cli/fly_outputs.h"
 #include "sim/cli/key_schedule.h"
 #include "sim/cli/terminal_text.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/world_step.h"
+#include "sim/scenario/line_fields.h"
 #include "sim/scenario/scenario_file.h"
 
 namespace sim::cli {
@@ -52,25 +55,6 @@ void checkStep(double dt_s) {
   if (!(dt_s >= minStep_s && dt_s <= maxStep_s))
     throw HostError("bad --dt " + secondsText(dt_s) + ": want a step from " +
                     secondsText(minStep_s) + " to " + secondsText(maxStep_s) + " s");
-}
-
-// Landed itself, or riding on a vessel that is: a part never released comes down with its
-// carrier.
-bool isDown(const Vessel& vessel) {
-  constexpr int deepestRiderChain = 16;  // children of children, as far as any assembly goes
-  const Vessel* carrier = &vessel;
-  for (int depth = 0; depth < deepestRiderChain; ++depth) {
-    const Attachment* link = carrier->parentLink();
-    if (link == nullptr) return carrier->status == FlightStatus::Landed;
-    carrier = link->mate->owner;
-  }
-  return false;
-}
-
-bool allLanded(const Simulation& simulation) {
-  for (const auto& vessel : simulation.vessels())
-    if (!isDown(*vessel)) return false;
-  return true;
 }
 
 std::vector<KeyPress> parseKeys(const FlyOptions& options) {
@@ -131,12 +115,12 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   const StopRule stop = parseUntil(options.until);
   const std::vector<KeyPress> keys = parseKeys(options);
   const fs::path root = resolveAddonRoot(options.root);
-  const fs::path scenario = options.scenario.empty() ? root / defaultScenario
-                                                     : resolveScenarioPath(options.scenario, root);
+  const fs::path scenario = resolveScenario(options.scenario, root);
 
   FlyOutputs outputs({options.save, options.events, options.calls, options.trace, options.plot});
 
   Simulation simulation(root / "Modules");
+  if (!options.wind.empty()) simulation.wind = parseWind(options.wind);
   simulation.calls().enabled = outputs.wantsCalls();
   const ScenarioDocument document = loadScenario(simulation, scenario, root);
   // The timeline starts with the flight: what the load itself assembles is not an event.
@@ -145,10 +129,12 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   for (const auto& warning : document.warnings)
     err << terminalText(scenario.string() + ": " + warning) << "\n";
   reportHostWarnings(simulation, err);
+  if (options.prepareStart) options.prepareStart(simulation);
   if (options.visual)
     for (const auto& vessel : simulation.vessels()) simulation.createVisual(*vessel);
   refreshFlightReadouts(simulation);
   FlightWatch watch(options, simulation, outputs.trace(), outputs.plot());
+  FlightGuard guard(simulation);
 
   const double end_s = simulation.time_s + stop.flight_s;
   refuseKeysBeforeStart(keys, simulation.time_s);
@@ -157,6 +143,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
     if (stop.untilLanded && allLanded(simulation)) break;
     if (focus != nullptr) feedKeys(simulation, *focus, keys, options.dt_s, recorder);
     stepWorld(simulation, options.dt_s);
+    guard.afterStep(simulation, options.dt_s);
     outputs.drainCalls(simulation);
     watch.afterStep(simulation);
   }
@@ -173,12 +160,29 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
+fs::path resolveScenario(const std::string& scenario, const fs::path& root) {
+  return scenario.empty() ? root / defaultScenario : resolveScenarioPath(scenario, root);
+}
+
+flight::Wind parseWind(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  const auto east = parseNumber(text.substr(0, comma));
+  const auto north =
+      comma == std::string_view::npos ? std::nullopt : parseNumber(text.substr(comma + 1));
+  if (!east || !north)
+    throw HostError("bad --wind '" + std::string(text) + "': want E,N in m/s, such as 5,-2.5");
+  return {*east, *north};
+}
+
 int runFly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   try {
     return fly(options, out, err);
   } catch (const HostError& error) {
     err << (error.file().empty() ? "nerova-sim fly: " : "") << terminalText(error.where()) << "\n";
     return 2;
+  } catch (const FlightDiverged& error) {
+    err << "nerova-sim fly: " << terminalText(error.what()) << "\n";
+    return divergedExitCode;
   } catch (const std::exception& error) {
     err << "nerova-sim: internal failure: " << terminalText(error.what()) << "\n";
     return 1;

@@ -11,6 +11,8 @@
 
 #include "sim/cli/fly_command.h"
 #include "sim/cli/inspect_command.h"
+#include "sim/cli/progress_line.h"
+#include "sim/cli/sweep_command.h"
 #include "sim/runtime/output_file.h"
 #include "sim/runtime/signal_cleanup.h"
 
@@ -40,6 +42,17 @@ int show(const std::string& text, int code) {
   return code == 0 ? badInputOrOutput : code;
 }
 
+// What a command wrote to std::cout as it went; a failure to write it fails the run.
+int shownLive(int code) {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout) return code;
+  const int error = errno;
+  std::cerr << "nerova-sim: cannot write to stdout"
+            << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+  return code == 0 ? badInputOrOutput : code;
+}
+
 void addFly(CLI::App& app, sim::cli::FlyOptions& options) {
   CLI::App* fly = app.add_subcommand("fly", "Fly a scenario headless");
   fly->add_option("scenario", options.scenario, "Scenario file (default: the bundled descent)");
@@ -59,6 +72,7 @@ void addFly(CLI::App& app, sim::cli::FlyOptions& options) {
   fly->add_option("--trace-every", options.traceEvery, "Steps between trace rows")
       ->capture_default_str();
   fly->add_option("--plot", options.plot, "Draw altitude and vertical speed as an SVG chart");
+  fly->add_option("--wind", options.wind, "A wind E,N: m/s towards the east and the north");
 }
 
 void addInspect(CLI::App& app, sim::cli::InspectOptions& options) {
@@ -71,6 +85,25 @@ void addInspect(CLI::App& app, sim::cli::InspectOptions& options) {
   inspect->add_option("--root", options.root, "Add-on tree with Config/ and Modules/");
   inspect->add_option("--polar", options.polar, "Write each airfoil's polar as CSV");
   inspect->add_option("--plot", options.plot, "Draw each airfoil's polar as an SVG chart");
+}
+
+CLI::App* addSweep(CLI::App& app, sim::cli::SweepOptions& options, sim::cli::MergeOptions& merge) {
+  CLI::App* sweep = app.add_subcommand("sweep", "Fly many descents with their starts dispersed");
+  sweep->add_option("scenario", options.scenario, "Scenario file (default: the bundled descent)");
+  sweep->add_option("--runs", options.runs, "Number of runs");
+  sweep->add_option("--dispersions", options.dispersions,
+                    "Dispersion file (default: the bundled example)");
+  sweep->add_option("--seed", options.seed, "Seed of the dispersions")->capture_default_str();
+  sweep->add_option("--jobs", options.jobs, "Threads (default: one per core)");
+  sweep->add_option("--shard", options.shard, "K/M: fly only the runs i with i mod M = K");
+  sweep->add_option("--only", options.only, "Fly run i alone and show it as fly does");
+  sweep->add_option("--root", options.root, "Add-on tree with Config/, Modules/ and Scenarios/");
+  sweep->add_option("--dt", options.dt_s, "Time step, s")->capture_default_str();
+  sweep->add_option("--out", options.out, "Folder for runs.csv, summary.txt, footprint.svg");
+  CLI::App* join = sweep->add_subcommand("merge", "Join shard folders into one sweep's results");
+  join->add_option("shards", merge.shards, "Shard folders")->required();
+  join->add_option("--out", merge.out, "Folder for the joined results")->required();
+  return sweep;
 }
 
 }  // namespace
@@ -86,6 +119,9 @@ int main(int argc, char** argv) {
   addFly(app, fly);
   sim::cli::InspectOptions inspect;
   addInspect(app, inspect);
+  sim::cli::SweepOptions sweep;
+  sim::cli::MergeOptions merge;
+  CLI::App* sweepCommand = addSweep(app, sweep, merge);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -96,6 +132,14 @@ int main(int argc, char** argv) {
   if (app.got_subcommand("fly")) {
     const int code = sim::cli::runFly(fly, shown, std::cerr);
     return show(shown.str(), code);
+  }
+  if (app.got_subcommand("sweep")) {
+    // The progress line is live, so the sweep writes to stdout as it goes.
+    const int code =
+        sweepCommand->got_subcommand("merge")
+            ? sim::cli::runMerge(merge, std::cout, std::cerr)
+            : sim::cli::runSweep(sweep, std::cout, std::cerr, sim::cli::stdoutIsTerminal());
+    return shownLive(code);
   }
   if (app.got_subcommand("inspect")) {
     const int code = sim::cli::runInspect(inspect, shown, std::cerr);

@@ -5,6 +5,15 @@
 namespace sim {
 namespace {
 
+constexpr int deepestRiderChain = 16;  // children of children, as far as any assembly goes
+
+void placeRiderChain(Vessel& vessel, int depth) {
+  Attachment* link = vessel.parentLink();
+  if (link == nullptr) return;
+  if (depth < deepestRiderChain) placeRiderChain(*link->mate->owner, depth + 1);
+  placeRider(vessel);
+}
+
 Eigen::Vector3d toEigen(const VECTOR3& v) {
   return {v.x, v.y, v.z};
 }
@@ -23,6 +32,10 @@ void placeRider(Vessel& child) {
   if (fit.link != link || fit.point != &point)
     fit = {link, &point, flight::riderOffset(pointOf(point), pointOf(*link))};
   child.body = flight::riderState(point.owner->body, fit.offset);
+}
+
+void placeRiderWithCarriers(Vessel& child) {
+  placeRiderChain(child, 0);
 }
 
 void attachChild(Attachment& parentPoint, Vessel& child, Attachment& childLink) {

@@ -11,6 +11,8 @@ void attachChild(Attachment& parentPoint, Vessel& child, Attachment& childLink);
 
 // Puts a riding child where its parent's attachment point holds it.
 void placeRider(Vessel& child);
+// The same after placing the riders it hangs on, up the chain of carriers.
+void placeRiderWithCarriers(Vessel& child);
 
 // Frees the child hanging on `parentPoint`. The child keeps the parent's velocity at its own
 // position and gains `speed_m_s` along the parent attachment's direction; the parent gets no

@@ -50,6 +50,10 @@ Module& Simulation::loadModuleFile(const std::filesystem::path& file, const std:
   return module;
 }
 
+void Simulation::shareModules(const Simulation& source) {
+  for (const auto& [name, module] : source.modules_) modules_.emplace(name, module);
+}
+
 Vessel& Simulation::createVessel(const std::string& name, const std::string& className,
                                  Module& module) {
   auto vessel = std::make_unique<Vessel>();

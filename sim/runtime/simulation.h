@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/flight/wind.h"
 #include "sim/runtime/call_log.h"
 #include "sim/runtime/host_context.h"
 #include "sim/runtime/module.h"
@@ -43,6 +44,10 @@ class Simulation {
   // in it is refused.
   Module& module(const std::string& name);
   Module& loadModuleFile(const std::filesystem::path& file, const std::string& name);
+  // Uses the modules `source` has loaded, without opening them again: simulations on other
+  // threads then share each module's process-wide state, which is read-only once loaded.
+  // The modules stay loaded until the last simulation using them is gone.
+  void shareModules(const Simulation& source);
 
   // Creates a vessel: ovcInit, then clbkSetClassCaps. Throws HostError when ovcInit fails.
   Vessel& createVessel(const std::string& name, const std::string& className, Module& module);
@@ -85,10 +90,11 @@ class Simulation {
   double time_s = 0;     // simulation time
   double mjd = 51544.5;  // modified Julian date at time_s
   int flightModel = 1;   // level passed to ovcInit
+  flight::Wind wind;     // calm unless set
 
  private:
   std::filesystem::path modulesDir_;
-  std::map<std::string, std::unique_ptr<Module>> modules_;
+  std::map<std::string, std::shared_ptr<Module>> modules_;
   std::vector<std::unique_ptr<Vessel>> vessels_;
   std::vector<std::unique_ptr<Visual>> visuals_;
   CallLog calls_;

@@ -1,5 +1,6 @@
 #include "sim/runtime/world_step.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "sim/flight/aerodynamics.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr double secondsPerDay = 86400;
 constexpr double restTimeSlack_s = 1e-9;  // summed steps fall a rounding short of 5 s
-constexpr int deepestRiderChain = 16;     // children of children, as far as any assembly goes
 
 Eigen::Vector3d toEigen(const VECTOR3& v) {
   return {v.x, v.y, v.z};
@@ -162,7 +162,7 @@ bool anyEngineOn(const Vessel& vessel) {
 // order needs.
 class VesselDynamics {
  public:
-  VesselDynamics(const Vessel& vessel, double dt_s)
+  VesselDynamics(const Vessel& vessel, const flight::Wind& wind, double dt_s)
       : vessel_(vessel),
         dt_s_(dt_s),
         startMass_kg_(vessel.totalMass_kg()),
@@ -170,14 +170,16 @@ class VesselDynamics {
         pmi_m2_(toEigen(vessel.caps.effectivePmi())),
         lifting_(!vessel.airfoils.empty()),
         enginesOn_(anyEngineOn(vessel)),
-        air_(flight::atmosphereTrend(flight::altitudeOf(vessel.body.pos_planet))) {}
+        air_(flight::atmosphereTrend(flight::altitudeOf(vessel.body.pos_planet))),
+        wind_planet_(flight::windVelocity_planet(wind, vessel.body.pos_planet)) {}
 
   flight::StateRate operator()(const flight::BodyState& state, double tau_s) const {
     const flight::MassProperties mass{startMass_kg_ - massFlow_kg_s_ * tau_s, pmi_m2_};
     const double r_m = state.pos_planet.norm();
     const double alt_m = r_m - flight::earthRadius_m;
     const flight::AtmosphereSample air = air_.near(alt_m);
-    const flight::Airflow flow = flight::airflowOf(state.att.conjugate() * state.vel_planet, air);
+    const flight::Airflow flow =
+        flight::airflowOf(state.att.conjugate() * (state.vel_planet - wind_planet_), air);
 
     flight::Wrench loads;
     addAerodynamics(flow, state, mass, loads);
@@ -231,6 +233,9 @@ class VesselDynamics {
   bool lifting_;
   bool enginesOn_;
   flight::AtmosphereTrend air_;
+  // The wind where the step starts, held over the step's few metres; zero when calm, which
+  // leaves the velocity unchanged to the last bit.
+  Eigen::Vector3d wind_planet_;
 };
 
 bool touchesGround(const Vessel& vessel) {
@@ -273,19 +278,11 @@ void followGround(Simulation& simulation, Vessel& vessel, double dt_s) {
 
 void flyFreeVessel(Simulation& simulation, Vessel& vessel, double dt_s) {
   shutDownDryThrusters(simulation, vessel);
-  const VesselDynamics dynamics(vessel, dt_s);
+  const VesselDynamics dynamics(vessel, simulation.wind, dt_s);
   vessel.body = flight::heunStep(vessel.body, dt_s, dynamics);
   drainTanks(simulation, vessel, dt_s);
-  refreshFlightReadouts(vessel);
+  refreshFlightReadouts(vessel, simulation.wind);
   followGround(simulation, vessel, dt_s);
-}
-
-// Places a rider after the riders it hangs on.
-void placeRiderChain(Vessel& vessel, int depth) {
-  Attachment* link = vessel.parentLink();
-  if (link == nullptr) return;
-  if (depth < deepestRiderChain) placeRiderChain(*link->mate->owner, depth + 1);
-  placeRider(vessel);
 }
 
 template <class VesselList>
@@ -308,8 +305,8 @@ void stepVessels(Simulation& simulation, const VesselList& vessels, double dt_s)
   for (std::size_t i = 0; i < vessels.size(); ++i) {
     Vessel& vessel = *vessels[i];
     if (vessel.parentLink() == nullptr) continue;
-    placeRiderChain(vessel, 0);
-    refreshFlightReadouts(vessel);
+    placeRiderWithCarriers(vessel);
+    refreshFlightReadouts(vessel, simulation.wind);
   }
 
   for (std::size_t i = 0; i < vessels.size(); ++i) {
@@ -321,20 +318,34 @@ void stepVessels(Simulation& simulation, const VesselList& vessels, double dt_s)
 
 }  // namespace
 
+bool hasFiniteState(const Vessel& vessel) {
+  const flight::BodyState& body = vessel.body;
+  if (!body.pos_planet.allFinite() || !body.vel_planet.allFinite() ||
+      !body.att.coeffs().allFinite() || !body.angvel_vessel.allFinite())
+    return false;
+  for (const auto& tank : vessel.tanks)
+    if (!std::isfinite(tank->mass_kg)) return false;
+  return true;
+}
+
 double verticalSpeed_m_s(const Vessel& vessel) {
   const Eigen::Vector3d& pos = vessel.body.pos_planet;
   const double r = pos.norm();
   return r > 0 ? vessel.body.vel_planet.dot(pos) / r : 0;
 }
 
-void refreshFlightReadouts(Vessel& vessel) {
+Eigen::Vector3d airVelocity_planet(const Vessel& vessel, const flight::Wind& wind) {
+  return vessel.body.vel_planet - flight::windVelocity_planet(wind, vessel.body.pos_planet);
+}
+
+void refreshFlightReadouts(Vessel& vessel, const flight::Wind& wind) {
   vessel.altitude_m = flight::altitudeOf(vessel.body.pos_planet);
-  vessel.mach = flight::machNumber(vessel.body.vel_planet.norm(),
+  vessel.mach = flight::machNumber(airVelocity_planet(vessel, wind).norm(),
                                    flight::atmosphereTemperature_K(vessel.altitude_m));
 }
 
 void refreshFlightReadouts(Simulation& simulation) {
-  for (const auto& vessel : simulation.vessels()) refreshFlightReadouts(*vessel);
+  for (const auto& vessel : simulation.vessels()) refreshFlightReadouts(*vessel, simulation.wind);
 }
 
 void stepWorld(Simulation& simulation, double dt_s) {

@@ -7,7 +7,10 @@
 #include <numbers>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "sim/runtime/host_error.h"
+#include "sim/scenario/line_fields.h"
 #include "sim/scenario/scenario_block.h"
 #include "sim/scenario/vessel_status.h"
 
@@ -34,52 +37,98 @@ const char* afterKeyword(const char* line, std::string_view keyword) {
   return line + keyword.size();
 }
 
-std::optional<Eigen::Vector3d> scanVector(const char* text) {
+// The words after a keyword, with the keyword named in messages.
+struct KeyFields {
+  std::string_view key;
+  std::vector<std::string_view> fields;
+};
+
+Eigen::Vector3d readVector(const KeyFields& line) {
+  if (line.fields.size() != 3)
+    throw HostError(std::string(line.key) + ": want 3 numbers, found " +
+                    std::to_string(line.fields.size()) + " fields");
   Eigen::Vector3d v;
-  if (std::sscanf(text, "%lf %lf %lf", &v.x(), &v.y(), &v.z()) != 3) return std::nullopt;
-  if (!v.allFinite()) return std::nullopt;
+  for (int i = 0; i < 3; ++i) v[i] = readNumber(line.fields[i], line.key);
   return v;
 }
 
-std::optional<FlightStatus> scanStatus(const char* text) {
-  char word[16] = {};
-  if (std::sscanf(text, "%15s", word) != 1) return std::nullopt;
-  if (afterKeyword(word, "LANDED") != nullptr) return FlightStatus::Landed;
-  if (afterKeyword(word, "ORBITING") != nullptr) return FlightStatus::Flying;
-  return std::nullopt;
-}
-
-// "i:value i:value ...": every pair that scans, up to the first that does not.
-void scanLevels(const char* text, std::map<int, double>& levels) {
-  int index = 0;
-  double level = 0;
-  int used = 0;
-  while (std::sscanf(text, " %d:%lf%n", &index, &level, &used) == 2) {
-    if (index >= 0 && std::isfinite(level)) levels[index] = level;
-    text += used;
+FlightStatus readStatus(const KeyFields& line) {
+  if (!line.fields.empty()) {
+    const std::string word(line.fields.front());
+    if (afterKeyword(word.c_str(), "LANDED") != nullptr) return FlightStatus::Landed;
+    if (afterKeyword(word.c_str(), "ORBITING") != nullptr) return FlightStatus::Flying;
   }
+  throw HostError("STATUS: want 'Orbiting Earth' or 'Landed Earth'");
 }
 
-std::string trimmed(std::string_view text) {
+int readIndex(std::string_view field, std::string_view what) {
+  return static_cast<int>(readInteger(field, what, 0, maxStateIndex));
+}
+
+// "i:value i:value ...", at least one pair; each value within [0, 1]. Nothing is kept from a
+// line that does not read whole.
+void readLevels(const KeyFields& line, std::string_view indexName, std::map<int, double>& levels) {
+  if (line.fields.empty())
+    throw HostError(std::string(line.key) + ": want index:level pairs, found none");
+  const std::string what(line.key);
+  std::map<int, double> read;
+  for (std::string_view pair : line.fields) {
+    const auto colon = pair.find(':');
+    if (colon == std::string_view::npos)
+      throw HostError(what + ": want index:level, found '" + std::string(pair) + "'");
+    const int index = readIndex(pair.substr(0, colon), what + " " + std::string(indexName));
+    read[index] = readNumber(pair.substr(colon + 1), what + " level", 0, 1);
+  }
+  read.merge(levels);  // the line's values win over earlier lines'
+  levels = std::move(read);
+}
+
+std::string_view trimmedView(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
+  return text.substr(first, last - first + 1);
 }
 
-// "c:p,name". A line that does not scan is kept, not well formed, for the loader to refuse.
-AttachedLine scanAttached(const char* text, int lineNumber) {
-  AttachedLine attached{-1, -1, {}, lineNumber, false};
-  int childIndex = 0;
-  int parentIndex = 0;
-  int used = 0;
-  if (std::sscanf(text, " %d:%d ,%n", &childIndex, &parentIndex, &used) == 2 && used > 0) {
-    attached.childIndex = childIndex;
-    attached.parentIndex = parentIndex;
-    attached.parentName = trimmed(text + used);
-    attached.wellFormed = true;
-  }
+// "c:p,name", with blanks allowed around each part.
+AttachedLine readAttached(std::string_view text, int lineNumber) {
+  const auto comma = text.find(',');
+  const auto colon = text.substr(0, comma).find(':');
+  if (comma == std::string_view::npos || colon == std::string_view::npos)
+    throw HostError("ATTACHED is not in the form 'child index:parent index,parent'");
+  AttachedLine attached;
+  attached.childIndex = readIndex(trimmedView(text.substr(0, colon)), "ATTACHED child index");
+  attached.parentIndex =
+      readIndex(trimmedView(text.substr(colon + 1, comma - colon - 1)), "ATTACHED parent index");
+  attached.parentName = std::string(trimmedView(text.substr(comma + 1)));
+  attached.lineNumber = lineNumber;
+  if (attached.parentName.empty()) throw HostError("ATTACHED names no parent vessel");
   return attached;
+}
+
+// Reads one line into the record; throws HostError, without file or line, on a line it knows
+// but cannot read.
+void readHostLine(VesselStatus& record, const char* line) {
+  auto fields = [](std::string_view key, const char* rest) {
+    return KeyFields{key, splitFields(rest)};
+  };
+  if (const char* rest = afterKeyword(line, "STATUS")) {
+    record.status = readStatus(fields("STATUS", rest));
+  } else if (const char* rest = afterKeyword(line, "RPOS")) {
+    record.pos_planet = readVector(fields("RPOS", rest));
+  } else if (const char* rest = afterKeyword(line, "RVEL")) {
+    record.vel_planet = readVector(fields("RVEL", rest));
+  } else if (const char* rest = afterKeyword(line, "AROT")) {
+    record.arot_deg = readVector(fields("AROT", rest));
+  } else if (const char* rest = afterKeyword(line, "VROT")) {
+    record.vrot_deg_s = readVector(fields("VROT", rest));
+  } else if (const char* rest = afterKeyword(line, "ATTACHED")) {
+    record.attached = readAttached(rest, record.currentLine());
+  } else if (const char* rest = afterKeyword(line, "PRPLEVEL")) {
+    readLevels(fields("PRPLEVEL", rest), "tank index", record.propellantLevels);
+  } else if (const char* rest = afterKeyword(line, "THLEVEL")) {
+    readLevels(fields("THLEVEL", rest), "thruster index", record.thrusterLevels);
+  }
 }
 
 // Fixed point; a value that rounds to zero is written without a sign.
@@ -136,23 +185,11 @@ std::string thrusterValue(const Vessel& vessel) {
 
 void parseHostStateLine(Vessel&, const char* line, void* status) {
   VesselStatus* record = VesselStatus::fromOpaque(status);
-  if (record == nullptr || line == nullptr) return;
-  if (const char* rest = afterKeyword(line, "STATUS")) {
-    if (auto value = scanStatus(rest)) record->status = value;
-  } else if (const char* rest = afterKeyword(line, "RPOS")) {
-    if (auto value = scanVector(rest)) record->pos_planet = value;
-  } else if (const char* rest = afterKeyword(line, "RVEL")) {
-    if (auto value = scanVector(rest)) record->vel_planet = value;
-  } else if (const char* rest = afterKeyword(line, "AROT")) {
-    if (auto value = scanVector(rest)) record->arot_deg = value;
-  } else if (const char* rest = afterKeyword(line, "VROT")) {
-    if (auto value = scanVector(rest)) record->vrot_deg_s = value;
-  } else if (const char* rest = afterKeyword(line, "ATTACHED")) {
-    record->attached = scanAttached(rest, record->currentLine());
-  } else if (const char* rest = afterKeyword(line, "PRPLEVEL")) {
-    scanLevels(rest, record->propellantLevels);
-  } else if (const char* rest = afterKeyword(line, "THLEVEL")) {
-    scanLevels(rest, record->thrusterLevels);
+  if (record == nullptr || line == nullptr || record->error) return;
+  try {
+    readHostLine(*record, line);
+  } catch (const HostError& error) {
+    record->error = VesselStatus::LineError{record->currentLine(), error.what()};
   }
 }
 

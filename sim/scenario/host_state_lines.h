@@ -9,18 +9,29 @@
 //   ATTACHED c:p,name   hangs by its to-parent attachment c on child attachment p of `name`
 //   PRPLEVEL i:f ...    fill fraction of each tank that is not empty, 6 decimals
 //   THLEVEL i:l ...     level of each thruster that is not at zero, 6 decimals
+//
+// What the parser accepts: each value is a whole decimal number (see line_fields.h). RPOS,
+// RVEL, AROT and VROT take exactly three, of any finite value. STATUS takes Landed or Orbiting.
+// Indices (tank, thruster, attachment) lie in [0, maxStateIndex]; levels in [0, 1]; PRPLEVEL
+// and THLEVEL list at least one pair.
 #pragma once
 
 #include <Eigen/Geometry>
+#include <climits>
 
 #include "host/handles.h"
 #include "sim/runtime/vessel_record.h"
 
 namespace sim {
 
+// The largest tank, thruster or attachment index a line may name: 2^31 - 1.
+inline constexpr long long maxStateIndex = INT_MAX;
+
 // Reads one host line into the status record that the scenario loader passed to the module's
 // load callback (a VesselStatus). Keywords match by prefix in any letter case; lines it does
-// not know, values that do not scan, and a status pointer that is no VesselStatus are ignored.
+// not know and a status pointer that is no VesselStatus are ignored. A line it knows but
+// cannot read leaves the record's `error` set to that line and the reason (the first such line
+// counts, later lines are not read); the loader refuses the file with it.
 void parseHostStateLine(Vessel& vessel, const char* line, void* status);
 
 // Writes the vessel's host lines into the block open at scn (a ScenarioBlockWriter).

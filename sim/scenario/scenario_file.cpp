@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "sim/runtime/world_step.h"
 #include "sim/scenario/class_config.h"
 #include "sim/scenario/host_state_lines.h"
+#include "sim/scenario/line_fields.h"
 #include "sim/scenario/scenario_block.h"
 #include "sim/scenario/vessel_status.h"
 
@@ -56,25 +58,37 @@ std::vector<std::string> splitLines(std::string_view text) {
   return lines;
 }
 
+// A UTF-8 byte-order mark that an editor put at the start of the file is no part of its text.
+std::string_view withoutByteOrderMark(std::string_view text) {
+  constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
+  return text;
+}
+
 // ---- The clock lines of the environment section ----
 
 enum class ClockLine { none, mjd, time };
 
-// "Date MJD <days>" or "SimTime <seconds>", with the value when it scans.
-ClockLine clockLineOf(std::string_view raw, double& value) {
-  const std::string line = cleanScenarioLine(raw);
-  char first[16] = {};
-  char second[16] = {};
-  const int words = std::sscanf(line.c_str(), "%15s %15s", first, second);
-  if (words >= 2 && equalsIgnoringCase(first, "Date") && equalsIgnoringCase(second, "MJD")) {
-    if (std::sscanf(line.c_str(), "%*s %*s %lf", &value) != 1) value = std::nan("");
+// "Date MJD <days>" or "SimTime <seconds>", by their leading words.
+ClockLine clockLineOf(const std::vector<std::string_view>& fields) {
+  if (fields.size() >= 2 && equalsIgnoringCase(fields[0], "Date") &&
+      equalsIgnoringCase(fields[1], "MJD"))
     return ClockLine::mjd;
-  }
-  if (words >= 1 && equalsIgnoringCase(first, "SimTime")) {
-    if (std::sscanf(line.c_str(), "%*s %lf", &value) != 1) value = std::nan("");
-    return ClockLine::time;
-  }
+  if (!fields.empty() && equalsIgnoringCase(fields[0], "SimTime")) return ClockLine::time;
   return ClockLine::none;
+}
+
+ClockLine clockLineOf(std::string_view raw) {
+  return clockLineOf(splitFields(cleanScenarioLine(raw)));
+}
+
+// The one number after the line's leading words; any other count of fields is refused.
+double clockValue(const std::vector<std::string_view>& fields, std::size_t words,
+                  std::string_view what, double min) {
+  if (fields.size() != words + 1)
+    throw HostError(std::string(what) + ": want one number, found " +
+                    std::to_string(fields.size() - words) + " fields");
+  return readNumber(fields[words], what, min);
 }
 
 struct Section {
@@ -92,15 +106,31 @@ std::optional<Section> environmentSection(const std::vector<std::string>& lines)
   return std::nullopt;
 }
 
+// The clock lines of the environment section; a line that does not read is refused with its
+// file line (the lines before the ship list start at the file's first line).
 void readClock(ScenarioDocument& document) {
   const auto section = environmentSection(document.linesBeforeShips);
   if (!section) return;
   for (std::size_t i = section->begin + 1; i < section->end; ++i) {
-    double value = 0;
-    const ClockLine kind = clockLineOf(document.linesBeforeShips[i], value);
-    if (!std::isfinite(value)) continue;
-    if (kind == ClockLine::mjd) document.mjd = value;
-    if (kind == ClockLine::time) document.time_s = value;
+    const std::string line = cleanScenarioLine(document.linesBeforeShips[i]);
+    const std::vector<std::string_view> fields = splitFields(line);
+    const int lineNumber = static_cast<int>(i) + 1;
+    try {
+      switch (clockLineOf(fields)) {
+        case ClockLine::mjd:
+          document.mjd = clockValue(fields, 2, "Date MJD", std::numeric_limits<double>::lowest());
+          document.mjdLine = lineNumber;
+          break;
+        case ClockLine::time:
+          document.time_s = clockValue(fields, 1, "SimTime", 0);
+          document.timeLine = lineNumber;
+          break;
+        case ClockLine::none:
+          break;
+      }
+    } catch (const HostError& error) {
+      throw HostError(error.what(), document.file, lineNumber);
+    }
   }
 }
 
@@ -126,8 +156,7 @@ std::vector<std::string> withClock(std::vector<std::string> lines, const Simulat
   std::vector<std::string> out(lines.begin(), lines.begin() + section->begin + 1);
   out.insert(out.end(), clock.begin(), clock.end());
   for (std::size_t i = section->begin + 1; i < lines.size(); ++i) {
-    double ignored = 0;
-    if (i < section->end && clockLineOf(lines[i], ignored) != ClockLine::none) continue;
+    if (i < section->end && clockLineOf(lines[i]) != ClockLine::none) continue;
     out.push_back(lines[i]);
   }
   return out;
@@ -138,14 +167,18 @@ std::vector<std::string> withClock(std::vector<std::string> lines, const Simulat
 class TextSplitter {
  public:
   TextSplitter(std::string_view text, std::string fileName)
-      : lines_(splitLines(text)), fileName_(std::move(fileName)) {}
+      : lines_(splitLines(withoutByteOrderMark(text))),
+        fileName_(std::move(fileName)),
+        onlyCarriageReturns_(text.find('\n') == std::string_view::npos &&
+                             text.find('\r') != std::string_view::npos) {}
 
   ScenarioDocument split() {
     ScenarioDocument document;
     document.file = fileName_;
     while (next_ < lines_.size() && !isKeywordLine(lines_[next_], beginShips))
       document.linesBeforeShips.push_back(lines_[next_++]);
-    if (next_ < lines_.size()) readShipList(document);
+    if (next_ == lines_.size()) refuseWithoutShipList();
+    readShipList(document);
     readClock(document);
     return document;
   }
@@ -154,6 +187,12 @@ class TextSplitter {
   int lineNumber(std::size_t index) const { return static_cast<int>(index) + 1; }
   [[noreturn]] void fail(const std::string& message, std::size_t index) const {
     throw HostError(message, fileName_, lineNumber(index));
+  }
+
+  [[noreturn]] void refuseWithoutShipList() const {
+    std::string message = "no ship list: the file has no " + std::string(beginShips) + " line";
+    if (onlyCarriageReturns_) message += " (its lines end in a bare carriage return)";
+    throw HostError(message, fileName_);
   }
 
   void readShipList(ScenarioDocument& document) {
@@ -207,6 +246,7 @@ class TextSplitter {
 
   std::vector<std::string> lines_;
   std::string fileName_;
+  bool onlyCarriageReturns_;
   std::size_t next_ = 0;
 };
 
@@ -238,8 +278,11 @@ struct LoadedVessel {
   std::unique_ptr<VesselStatus> status;
 };
 
+// A cause that knows its line within the file keeps it; any other is placed at the block.
 HostError atBlock(const HostError& cause, const ScenarioDocument& document,
                   const VesselBlock& block) {
+  if (cause.file().empty() && cause.line() > 0)
+    return HostError("vessel '" + block.name + "': " + cause.what(), document.file, cause.line());
   return HostError("vessel '" + block.name + "': " + cause.where(), document.file,
                    block.headerLine);
 }
@@ -269,6 +312,8 @@ LoadedVessel createFromBlock(Simulation& simulation, Module& module, const Vesse
     char* line = nullptr;  // no callbacks: the host reads its own lines
     while (loaded.block->next(line)) parseHostStateLine(vessel, line, loaded.status.get());
   });
+  if (const auto& error = loaded.status->error)
+    throw HostError(error->message, {}, error->lineNumber);
   applyVesselStatus(vessel, *loaded.status, warnings);
   return loaded;
 }
@@ -302,7 +347,6 @@ void attachFromLine(Simulation& simulation, const ScenarioDocument& document, Ve
   auto fail = [&](const std::string& message) {
     throw HostError("vessel '" + child.name + "': " + message, document.file, line.lineNumber);
   };
-  if (!line.wellFormed) fail("ATTACHED is not in the form 'child index:parent index,parent'");
   Vessel* parent = simulation.findVessel(line.parentName);
   if (parent == nullptr) fail("ATTACHED names no vessel '" + line.parentName + "'");
   if (parent == &child) fail("ATTACHED names the vessel itself");

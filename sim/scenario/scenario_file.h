@@ -30,15 +30,18 @@ struct ScenarioDocument {
   std::vector<std::string> linesBeforeShips;
   std::vector<VesselBlock> vessels;
   std::vector<std::string> linesAfterShips;
-  std::optional<double> mjd;
-  std::optional<double> time_s;
+  std::optional<double> mjd;     // any finite number of days
+  std::optional<double> time_s;  // seconds, >= 0
+  int mjdLine = 0;               // the file lines of the two, 0 when absent
+  int timeLine = 0;
   // What the load noticed without refusing the file, such as tanks that start empty.
   std::vector<std::string> warnings;
 };
 
-// Splits scenario text; throws HostError naming `fileName` and the line on a block without END,
-// a header that is not "name:class", two vessels of one name, or a ship list without END_SHIPS.
-// Creates nothing.
+// Splits scenario text; throws HostError naming `fileName` and the line on a file with no
+// BEGIN_SHIPS line, a block without END, a header that is not "name:class", two vessels of one
+// name, a ship list without END_SHIPS, or a clock line that does not read (see
+// ScenarioDocument). A UTF-8 byte-order mark at the very start is dropped. Creates nothing.
 ScenarioDocument parseScenarioText(std::string_view text, std::string fileName);
 
 // Reads `file`, then creates its vessels in `simulation`: for each block, the class's module

@@ -21,8 +21,7 @@ struct AttachedLine {
   int childIndex = 0;
   int parentIndex = 0;
   std::string parentName;
-  int lineNumber = 0;       // of the scenario file, 0 when unknown
-  bool wellFormed = false;  // false: the line is not "c:p,parent"
+  int lineNumber = 0;  // of the scenario file, 0 when unknown
 };
 
 class VesselStatus {
@@ -49,6 +48,13 @@ class VesselStatus {
   std::optional<AttachedLine> attached;
   std::map<int, double> propellantLevels;  // tank index -> fill fraction
   std::map<int, double> thrusterLevels;    // thruster index -> level
+
+  // The first host line that could not be read: its file line (0 when unknown) and why.
+  struct LineError {
+    int lineNumber = 0;
+    std::string message;
+  };
+  std::optional<LineError> error;
 
  private:
   const ScenarioBlockReader* source_;

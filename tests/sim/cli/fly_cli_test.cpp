@@ -539,6 +539,8 @@ TEST(FlyBadInput, EachIsRefusedClearlyAndLeavesNoOutputBehind) {
       {"until before the start", {"--until", "-1"}, 2, "bad --until '-1'"},
       {"until in hexadecimal", {"--until", "0x10"}, 2, "bad --until '0x10'"},
       {"until with a blank", {"--until", " 5"}, 2, "bad --until ' 5'"},
+      {"wind of one part", {"--wind", "5"}, 2, "bad --wind '5'"},
+      {"wind that is no number", {"--wind", "5,calm"}, 2, "bad --wind '5,calm'"},
       {"unknown option", {"--fast"}, 2, "--fast"},
   };
   for (const BadInput& c : cases) {

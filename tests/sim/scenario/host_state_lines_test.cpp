@@ -66,26 +66,22 @@ const ParseCase parseCases[] = {
        EXPECT_EQ(s.attached->parentIndex, 1);
        EXPECT_EQ(s.attached->parentName, "Big Capsule");
      }},
-    {"AttachedWithoutIndicesIsKeptForTheLoaderToRefuse", "ATTACHED Capsule",
+    {"AttachedWithBlanksAroundItsParts", "ATTACHED 2 : 3 , Capsule",
      [](const sim::VesselStatus& s) {
        ASSERT_TRUE(s.attached);
-       EXPECT_FALSE(s.attached->wellFormed);
+       EXPECT_EQ(s.attached->childIndex, 2);
+       EXPECT_EQ(s.attached->parentIndex, 3);
+       EXPECT_EQ(s.attached->parentName, "Capsule");
      }},
     {"TankLevels", "PRPLEVEL 0:1.000000 2:0.25",
      [](const sim::VesselStatus& s) {
        EXPECT_EQ(s.propellantLevels, (std::map<int, double>{{0, 1.0}, {2, 0.25}}));
      }},
-    {"ThrusterLevels", "THLEVEL 1:0.5",
+    {"LevelsAtTheEndsOfTheirRangeAndTheLargestIndex", "THLEVEL 1:0.5 0:0 2147483647:1",
      [](const sim::VesselStatus& s) {
-       EXPECT_EQ(s.thrusterLevels, (std::map<int, double>{{1, 0.5}}));
+       EXPECT_EQ(s.thrusterLevels, (std::map<int, double>{{0, 0.0}, {1, 0.5}, {2147483647, 1.0}}));
      }},
     {"UnknownLineIsIgnored", "MESHNAME capsule",
-     [](const sim::VesselStatus& s) { EXPECT_TRUE(nothingRead(s)); }},
-    {"ShortVectorIsIgnored", "RPOS 1 2",
-     [](const sim::VesselStatus& s) { EXPECT_TRUE(nothingRead(s)); }},
-    {"NonFiniteVectorIsIgnored", "RVEL nan 0 0",
-     [](const sim::VesselStatus& s) { EXPECT_TRUE(nothingRead(s)); }},
-    {"UnknownStatusIsIgnored", "STATUS Docked",
      [](const sim::VesselStatus& s) { EXPECT_TRUE(nothingRead(s)); }},
 };
 
@@ -107,6 +103,69 @@ TEST(HostLineParsing, APointerThatIsNoStatusRecordIsLeftAlone) {
   sim::parseHostStateLine(vessel, "RPOS 1 2 3", notAStatus);
   for (double value : notAStatus) EXPECT_EQ(value, 0);
   sim::parseHostStateLine(vessel, "RPOS 1 2 3", nullptr);
+}
+
+// A line the parser knows but cannot read: the record keeps the first such line and its
+// reason, and reads no value from it.
+struct RefusedLine {
+  std::string line;
+  std::string reason;
+};
+
+void PrintTo(const RefusedLine& refused, std::ostream* out) {
+  *out << refused.line;
+}
+
+class RefusedHostLine : public ::testing::TestWithParam<RefusedLine> {};
+
+TEST_P(RefusedHostLine, LeavesItsReasonInTheRecord) {
+  sim::Vessel vessel;
+  sim::VesselStatus status;
+  parse(vessel, status, GetParam().line);
+  ASSERT_TRUE(status.error) << GetParam().line;
+  EXPECT_EQ(status.error->message, GetParam().reason);
+  EXPECT_TRUE(nothingRead(status));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RefusedHostLine,
+    ::testing::Values(
+        RefusedLine{"RPOS 1 2", "RPOS: want 3 numbers, found 2 fields"},
+        RefusedLine{"RPOS 1 2 3 4", "RPOS: want 3 numbers, found 4 fields"},
+        RefusedLine{"RVEL nan 0 0", "RVEL: 'nan' is not a number"},
+        RefusedLine{"RVEL 0 inf 0", "RVEL: 'inf' is not a number"},
+        RefusedLine{"RPOS - 1 2", "RPOS: '-' is not a number"},
+        RefusedLine{"AROT 1e 0 0", "AROT: '1e' is not a number"},
+        RefusedLine{"RPOS 0 6383010,5 0", "RPOS: '6383010,5' is not a number"},
+        RefusedLine{"VROT 0 1e999 0",
+                    "VROT: '1e999' is beyond the range of a floating-point number"},
+        RefusedLine{"STATUS Docked", "STATUS: want 'Orbiting Earth' or 'Landed Earth'"},
+        RefusedLine{"STATUS", "STATUS: want 'Orbiting Earth' or 'Landed Earth'"},
+        RefusedLine{"PRPLEVEL", "PRPLEVEL: want index:level pairs, found none"},
+        RefusedLine{"PRPLEVEL 0:-0.1", "PRPLEVEL level: '-0.1' is out of range (0 to 1)"},
+        RefusedLine{"PRPLEVEL 0:1.5", "PRPLEVEL level: '1.5' is out of range (0 to 1)"},
+        RefusedLine{"PRPLEVEL 0:1 1", "PRPLEVEL: want index:level, found '1'"},
+        RefusedLine{"PRPLEVEL -1:1", "PRPLEVEL tank index: '-1' is out of range (0 to 2147483647)"},
+        RefusedLine{"THLEVEL 4294967296:1",
+                    "THLEVEL thruster index: '4294967296' is out of range (0 to 2147483647)"},
+        RefusedLine{"THLEVEL 0:nan", "THLEVEL level: 'nan' is not a number"},
+        RefusedLine{"ATTACHED Capsule",
+                    "ATTACHED is not in the form 'child index:parent index,parent'"},
+        RefusedLine{"ATTACHED 0:4294967297,Nerova",
+                    "ATTACHED parent index: '4294967297' is out of range (0 to 2147483647)"},
+        RefusedLine{"ATTACHED 0:1,", "ATTACHED names no parent vessel"},
+        RefusedLine{"ATTACHED x:1,Nerova", "ATTACHED child index: 'x' is not a whole number"}));
+
+TEST(RefusedHostLine, TheFirstRefusedLineCountsAndLaterLinesAreNotRead) {
+  sim::Vessel vessel;
+  sim::ScenarioBlockReader block({"RVEL 1 2", "RPOS nan 0 0", "AROT 1 2 3"}, 10);
+  sim::VesselStatus status(&block);
+  char* line = nullptr;
+  while (block.next(line)) sim::parseHostStateLine(vessel, line, &status);
+  ASSERT_TRUE(status.error);
+  EXPECT_EQ(status.error->lineNumber, 10);
+  EXPECT_EQ(status.error->message, "RVEL: want 3 numbers, found 2 fields");
+  EXPECT_FALSE(status.arot_deg);
 }
 
 // ---- The Euler convention ----
