@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sim/runtime/call_log.h"
@@ -49,6 +50,8 @@ class Simulation {
   void destroyVessel(Vessel& vessel);
 
   const std::vector<std::unique_ptr<Vessel>>& vessels() const { return vessels_; }
+  // The first vessel of that name still alive, or null; found through an index by name (a
+  // vessel's name does not change once it is created).
   Vessel* findVessel(std::string_view name) const;
 
   // Calls f() with the host context set to this simulation and `vessel`.
@@ -78,9 +81,14 @@ class Simulation {
   int flightModel = 1;   // level passed to ovcInit
 
  private:
+  // Drops the vessel from the index by name, putting a namesake in its place.
+  void unindex(const Vessel& vessel);
+
   std::filesystem::path modulesDir_;
   std::map<std::string, std::unique_ptr<Module>> modules_;
   std::vector<std::unique_ptr<Vessel>> vessels_;
+  std::unordered_map<std::string, Vessel*> vesselsByName_;
+  std::size_t namesakes_ = 0;  // vessels created under a name already indexed
   std::vector<std::unique_ptr<Visual>> visuals_;
   CallLog calls_;
   int serials_[static_cast<int>(HandleKind::Count)] = {};

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <unordered_map>
 
 #include "sim/runtime/attachments.h"
 #include "sim/runtime/host_error.h"
@@ -235,18 +236,19 @@ class TextSplitter {
     fail("block of vessel '" + block.name + "' has no END", headerIndex);
   }
 
-  void addBlock(ScenarioDocument& document, VesselBlock block) const {
-    for (const VesselBlock& other : document.vessels)
-      if (other.name == block.name)
-        throw HostError("a second vessel named '" + block.name + "' (first at line " +
-                            std::to_string(other.headerLine) + ")",
-                        fileName_, block.headerLine);
+  void addBlock(ScenarioDocument& document, VesselBlock block) {
+    const auto [first, added] = headerLines_.emplace(block.name, block.headerLine);
+    if (!added)
+      throw HostError("a second vessel named '" + block.name + "' (first at line " +
+                          std::to_string(first->second) + ")",
+                      fileName_, block.headerLine);
     document.vessels.push_back(std::move(block));
   }
 
   std::vector<std::string> lines_;
   std::string fileName_;
   bool onlyCarriageReturns_;
+  std::unordered_map<std::string, int> headerLines_;  // of each vessel name so far
   std::size_t next_ = 0;
 };
 
