@@ -135,6 +135,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   FlightGuard guard(simulation);
 
   const StopRule stop = parseUntil(options.until, simulation.time_s);
+  refuseStuckClock(document, simulation, options.dt_s, stop.end_s);
   refuseKeysBeforeStart(keys, simulation.time_s);
   Vessel* focus = simulation.vessels().empty() ? nullptr : simulation.vessels().front().get();
   while (simulation.time_s + clockSlack_s < stop.end_s) {
