@@ -137,6 +137,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   FlightGuard guard(simulation);
 
   const double end_s = simulation.time_s + stop.flight_s;
+  refuseStuckClock(document, simulation, options.dt_s, end_s);
   refuseKeysBeforeStart(keys, simulation.time_s);
   Vessel* focus = simulation.vessels().empty() ? nullptr : simulation.vessels().front().get();
   while (simulation.time_s + clockSlack_s < end_s) {

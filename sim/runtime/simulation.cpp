@@ -66,6 +66,7 @@ Vessel& Simulation::createVessel(const std::string& name, const std::string& cla
   if (record.iface == nullptr)
     throw HostError("module '" + module.name() + "' could not create vessel '" + name + "'");
   vessels_.push_back(std::move(vessel));
+  if (!vesselsByName_.emplace(record.name, &record).second) ++namesakes_;
   if (VESSEL2* callbacks = record.callbacks())
     dispatch(&record, [&] { callbacks->clbkSetClassCaps(nullptr); });
   return record;
@@ -91,9 +92,28 @@ void Simulation::destroyVessel(Vessel& vessel) {
   vessel.visuals.clear();
   dispatch(&vessel, [&] { vessel.module->ovcExit(vessel.iface); });
   vessel.iface = nullptr;
-  auto it = std::find_if(vessels_.begin(), vessels_.end(),
+  unindex(vessel);
+  // Searched from the back: vessels are mostly destroyed newest first.
+  auto it = std::find_if(vessels_.rbegin(), vessels_.rend(),
                          [&](const auto& owned) { return owned.get() == &vessel; });
-  if (it != vessels_.end()) vessels_.erase(it);
+  if (it != vessels_.rend()) vessels_.erase(std::next(it).base());
+}
+
+void Simulation::unindex(const Vessel& vessel) {
+  auto indexed = vesselsByName_.find(vessel.name);
+  if (indexed == vesselsByName_.end()) return;
+  if (indexed->second != &vessel) {  // a namesake that was never indexed
+    if (namesakes_ > 0) --namesakes_;
+    return;
+  }
+  vesselsByName_.erase(indexed);
+  if (namesakes_ == 0) return;
+  for (const auto& other : vessels_)  // another vessel of the same name takes its place
+    if (other.get() != &vessel && other->name == vessel.name) {
+      vesselsByName_.emplace(other->name, other.get());
+      --namesakes_;
+      return;
+    }
 }
 
 std::filesystem::path Simulation::meshesDir() const {
@@ -102,9 +122,8 @@ std::filesystem::path Simulation::meshesDir() const {
 }
 
 Vessel* Simulation::findVessel(std::string_view name) const {
-  for (const auto& vessel : vessels_)
-    if (vessel->name == name) return vessel.get();
-  return nullptr;
+  auto indexed = vesselsByName_.find(std::string(name));
+  return indexed != vesselsByName_.end() ? indexed->second : nullptr;
 }
 
 VISHANDLE Simulation::createVisual(Vessel& vessel, int refcount) {

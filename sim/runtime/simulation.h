@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,8 @@ class Simulation {
   void destroyVessel(Vessel& vessel);
 
   const std::vector<std::unique_ptr<Vessel>>& vessels() const { return vessels_; }
+  // The first vessel of that name still alive, or null; found through an index by name (a
+  // vessel's name does not change once it is created).
   Vessel* findVessel(std::string_view name) const;
 
   // Calls f() with the host context set to this simulation and `vessel`.
@@ -93,9 +96,14 @@ class Simulation {
   flight::Wind wind;     // calm unless set
 
  private:
+  // Drops the vessel from the index by name, putting a namesake in its place.
+  void unindex(const Vessel& vessel);
+
   std::filesystem::path modulesDir_;
   std::map<std::string, std::shared_ptr<Module>> modules_;
   std::vector<std::unique_ptr<Vessel>> vessels_;
+  std::unordered_map<std::string, Vessel*> vesselsByName_;
+  std::size_t namesakes_ = 0;  // vessels created under a name already indexed
   std::vector<std::unique_ptr<Visual>> visuals_;
   CallLog calls_;
   std::vector<std::string> warnings_;

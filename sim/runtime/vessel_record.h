@@ -68,8 +68,9 @@ class Vessel : public HostObject {
   double altitude_m = 0;
   double mach = 0;
   // Ground bookkeeping of the flight model.
-  bool touchedDown = false;  // the first ground contact has been announced
-  double restTime_s = 0;     // time spent at rest on the ground with no thrust
+  bool touchedDown = false;      // the first ground contact has been announced
+  bool groundedAtStart = false;  // on the ground since the flight began, not yet lifted off
+  double restTime_s = 0;         // time spent at rest on the ground with no thrust
   // Where this vessel sits on its parent, worked out once for the link it hangs by.
   struct RiderFit {
     const Attachment* link = nullptr;

@@ -262,6 +262,10 @@ void land(Simulation& simulation, Vessel& vessel) {
 void followGround(Simulation& simulation, Vessel& vessel, double dt_s) {
   if (!touchesGround(vessel)) {
     vessel.restTime_s = 0;
+    if (vessel.groundedAtStart) {  // lifted off: its next contact is a touchdown again
+      vessel.groundedAtStart = false;
+      vessel.touchedDown = false;
+    }
     return;
   }
   if (!vessel.touchedDown) {
@@ -317,6 +321,27 @@ void stepVessels(Simulation& simulation, const VesselList& vessels, double dt_s)
 }
 
 }  // namespace
+
+// In contact as the ground model sees it, no deeper than its depth cap: a vessel found deeper
+// is inside the planet, not on it.
+bool startsInContact(const Vessel& vessel) {
+  constexpr double deepestContact_m = 1;
+  if (!vessel.touchdown || !flight::withinContactRange(vessel.altitude_m, vessel.caps.size_m))
+    return false;
+  for (const VECTOR3& point : vessel.touchdown->points) {
+    const double depth_m = flight::pointDepth_m(vessel.body, toEigen(point));
+    if (depth_m > 0 && depth_m <= deepestContact_m) return true;
+  }
+  return false;
+}
+
+bool noteStartOnGround(Vessel& vessel) {
+  refreshFlightReadouts(vessel);
+  const bool onGround = vessel.status == FlightStatus::Landed || startsInContact(vessel);
+  vessel.groundedAtStart = onGround;
+  if (onGround) vessel.touchedDown = true;
+  return onGround;
+}
 
 bool hasFiniteState(const Vessel& vessel) {
   const flight::BodyState& body = vessel.body;

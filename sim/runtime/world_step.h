@@ -41,6 +41,13 @@ void refreshFlightReadouts(Simulation& simulation);
 // The vessel's velocity relative to the air, planet frame, m/s.
 Eigen::Vector3d airVelocity_planet(const Vessel& vessel, const flight::Wind& wind);
 
+// Refreshes the vessel's readouts and notes whether it starts its flight on the ground: Landed,
+// or with a touchdown point below the ground by at most the contact's 1 m depth cap. Such a vessel
+// was down before the flight began, so it announces no "touchdown" until it has left the ground and
+// comes down again. Returns whether it is on the ground. For a vessel loaded from a scenario,
+// before its first step.
+bool noteStartOnGround(Vessel& vessel);
+
 // True when every number of the vessel's flight state is finite: position, velocity,
 // attitude, angular velocity and the mass in each tank.
 bool hasFiniteState(const Vessel& vessel);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <unordered_map>
 
 #include "sim/runtime/attachments.h"
 #include "sim/runtime/host_error.h"
@@ -134,6 +135,12 @@ void readClock(ScenarioDocument& document) {
   }
 }
 
+// The distance from |value| to the next larger double: the clock's resolution there.
+double resolutionAt(double value) {
+  const double magnitude = std::fabs(value);
+  return std::nextafter(magnitude, std::numeric_limits<double>::infinity()) - magnitude;
+}
+
 std::string exact(double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.17g", value);
@@ -235,18 +242,19 @@ class TextSplitter {
     fail("block of vessel '" + block.name + "' has no END", headerIndex);
   }
 
-  void addBlock(ScenarioDocument& document, VesselBlock block) const {
-    for (const VesselBlock& other : document.vessels)
-      if (other.name == block.name)
-        throw HostError("a second vessel named '" + block.name + "' (first at line " +
-                            std::to_string(other.headerLine) + ")",
-                        fileName_, block.headerLine);
+  void addBlock(ScenarioDocument& document, VesselBlock block) {
+    const auto [first, added] = headerLines_.emplace(block.name, block.headerLine);
+    if (!added)
+      throw HostError("a second vessel named '" + block.name + "' (first at line " +
+                          std::to_string(first->second) + ")",
+                      fileName_, block.headerLine);
     document.vessels.push_back(std::move(block));
   }
 
   std::vector<std::string> lines_;
   std::string fileName_;
   bool onlyCarriageReturns_;
+  std::unordered_map<std::string, int> headerLines_;  // of each vessel name so far
   std::size_t next_ = 0;
 };
 
@@ -373,7 +381,10 @@ void attachAll(Simulation& simulation, const ScenarioDocument& document,
   for (const LoadedVessel& each : loaded)
     if (each.vessel->parentLink() != nullptr) riders.push_back(each.vessel);
   std::ranges::stable_sort(riders, {}, [](const Vessel* v) { return depthOf(*v); });
-  for (Vessel* rider : riders) placeRider(*rider);  // parents placed before their children
+  for (Vessel* rider : riders) {  // parents placed before their children
+    placeRider(*rider);
+    noteStartOnGround(*rider);  // where it rides, not where its block put it
+  }
 }
 
 std::string readWholeFile(const std::filesystem::path& file) {
@@ -452,6 +463,26 @@ std::string scenarioText(Simulation& simulation, const ScenarioDocument& documen
   line(endShips);
   for (const std::string& each : document.linesAfterShips) line(each);
   return text;
+}
+
+void refuseStuckClock(const ScenarioDocument& document, const Simulation& simulation, double dt_s,
+                      double end_s) {
+  constexpr double secondsPerDay = 86400;
+  const double latest_s = std::max(std::fabs(simulation.time_s), std::fabs(end_s));
+  const double timeResolution_s = resolutionAt(latest_s);
+  if (!(timeResolution_s <= clockStepTolerance * dt_s))
+    throw HostError("SimTime " + exact(simulation.time_s) + " s is too large for a step of " +
+                        exact(dt_s) + " s: up to " + exact(latest_s) +
+                        " s the clock moves in steps of " + exact(timeResolution_s) +
+                        " s and would not advance by the step's length",
+                    document.file, document.timeLine);
+  const double latestMjd = simulation.mjd + (end_s - simulation.time_s) / secondsPerDay;
+  const double mjdResolution = std::max(resolutionAt(simulation.mjd), resolutionAt(latestMjd));
+  if (!(mjdResolution <= dt_s / secondsPerDay))
+    throw HostError("Date MJD " + exact(simulation.mjd) + " is too large for a step of " +
+                        exact(dt_s) + " s: the date moves in steps of " + exact(mjdResolution) +
+                        " days and would not advance",
+                    document.file, document.mjdLine);
 }
 
 }  // namespace sim

@@ -65,6 +65,15 @@ ScenarioDocument loadScenarioText(Simulation& simulation, std::string_view text,
 // simulation's clock.
 std::string scenarioText(Simulation& simulation, const ScenarioDocument& document);
 
+// The largest share of a step by which the clock's rounding may lengthen or shorten it.
+inline constexpr double clockStepTolerance = 1e-3;
+
+// Refuses a clock that a step of dt_s would not advance, at any time from the simulation's
+// clock up to end_s: the time in seconds must move by dt_s to within clockStepTolerance, the
+// date must move at all. Throws HostError at the file's SimTime or Date MJD line.
+void refuseStuckClock(const ScenarioDocument& document, const Simulation& simulation, double dt_s,
+                      double end_s);
+
 // Writes scenarioText to a temporary file beside `target` and renames it over the target only
 // when complete, so that a failed write leaves the target as it was. Throws HostError naming
 // the target on failure. Not in the Windows build.

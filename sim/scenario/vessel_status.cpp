@@ -4,6 +4,7 @@
 #include <numbers>
 #include <unordered_set>
 
+#include "sim/runtime/world_step.h"
 #include "sim/scenario/host_state_lines.h"
 #include "sim/scenario/scenario_block.h"
 
@@ -22,7 +23,9 @@ double fraction(double level) {
   return std::clamp(level, 0.0, 1.0);
 }
 
-void applyTankLevels(Vessel& vessel, const VesselStatus& status,
+// A tank left out of the block starts empty. A vessel that starts on the ground was saved
+// there with what its tanks held, and an empty tank is never listed: no warning for it.
+void applyTankLevels(Vessel& vessel, const VesselStatus& status, bool onGround,
                      std::vector<std::string>& warnings) {
   for (std::size_t i = 0; i < vessel.tanks.size(); ++i) {
     Propellant& tank = *vessel.tanks[i];
@@ -32,6 +35,7 @@ void applyTankLevels(Vessel& vessel, const VesselStatus& status,
       continue;
     }
     tank.mass_kg = 0;
+    if (onGround) continue;
     warnings.push_back("vessel '" + vessel.name + "': tank " + std::to_string(i) +
                        " is not listed in PRPLEVEL and starts empty");
   }
@@ -71,7 +75,7 @@ void applyVesselStatus(Vessel& vessel, const VesselStatus& status,
   if (status.vel_planet) body.vel_planet = *status.vel_planet;
   if (status.arot_deg) body.att = attitudeFromEuler(*status.arot_deg);
   if (status.vrot_deg_s) body.angvel_vessel = *status.vrot_deg_s * radPerDeg;
-  applyTankLevels(vessel, status, warnings);
+  applyTankLevels(vessel, status, noteStartOnGround(vessel), warnings);
   applyThrusterLevels(vessel, status);
 }
 

@@ -62,9 +62,11 @@ class VesselStatus {
 
 // Applies what the record holds to the vessel, after the module's load callback: position,
 // velocity, attitude, angular velocity and status where given; every tank to its listed level
-// and empty when unlisted (a warning naming the vessel and tank goes to `warnings`); every
-// thruster to its listed level, 0 when unlisted. ATTACHED is resolved by the scenario loader
-// once every vessel exists.
+// and empty when unlisted (a warning naming the vessel and tank goes to `warnings`, unless the
+// vessel starts on the ground, where it was saved with its tanks as they were); every
+// thruster to its listed level, 0 when unlisted. Notes whether the vessel starts on the
+// ground (noteStartOnGround). ATTACHED is resolved by the scenario loader once every vessel
+// exists.
 void applyVesselStatus(Vessel& vessel, const VesselStatus& status,
                        std::vector<std::string>& warnings);
 

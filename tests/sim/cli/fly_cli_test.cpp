@@ -563,4 +563,93 @@ TEST(FlyBadInput, EachIsRefusedClearlyAndLeavesNoOutputBehind) {
   }
 }
 
+// ---- Numbers that are not numbers, files that are not scenarios ----
+
+// The default descent with its first `from` replaced by `to`.
+std::string descentWith(const std::string& from, const std::string& to) {
+  std::string text = test::readFile(descentFile());
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+struct BadScenarioText {
+  const char* name;
+  std::string text;
+  std::string message;  // a part of stderr; "{file}" stands for the scenario's path
+};
+
+TEST(FlyBadScenario, EachIsRefusedAtItsLineWithNothingFlownOrWritten) {
+  std::string onlyCarriageReturns = test::readFile(descentFile());
+  std::replace(onlyCarriageReturns.begin(), onlyCarriageReturns.end(), '\n', '\r');
+  const BadScenarioText cases[] = {
+      {"position not a number", descentWith("RPOS 0.000 6383010.000", "RPOS 0.000 nan"),
+       "{file}:18: vessel 'Nerova': RPOS: 'nan' is not a number"},
+      {"decimal comma", descentWith("RPOS 0.000 6383010.000", "RPOS 0.000 6383010,5"),
+       "{file}:18: vessel 'Nerova': RPOS: '6383010,5' is not a number"},
+      {"velocity missing a component", descentWith("RVEL 0.0000 -220.0000 0.0000", "RVEL 0 -220"),
+       "{file}:19: vessel 'Nerova': RVEL: want 3 numbers, found 2 fields"},
+      {"exponent without digits", descentWith("AROT 90.000", "AROT 1e"),
+       "{file}:20: vessel 'Nerova': AROT: '1e' is not a number"},
+      {"negative propellant", descentWith("PRPLEVEL 0:1.000000", "PRPLEVEL 0:-0.5"),
+       "{file}:21: vessel 'Nerova': PRPLEVEL level: '-0.5' is out of range (0 to 1)"},
+      {"index that does not fit",
+       descentWith("ATTACHED 0:1,Nerova", "ATTACHED 0:4294967297,Nerova"),
+       "{file}:32: vessel 'NerovaDoor': ATTACHED parent index: '4294967297' is out of range"},
+      {"date not a number", descentWith("Date MJD 51544.5", "Date MJD inf"),
+       "{file}:12: Date MJD: 'inf' is not a number"},
+      {"clock a step cannot advance",
+       descentWith("Date MJD 51544.5", "Date MJD 51544.5\n  SimTime 1e16"),
+       "{file}:13: SimTime 10000000000000000 s is too large for a step of 0.01 s"},
+      {"empty file", "", "{file}: no ship list"},
+      {"binary junk",
+       std::string("\x7f"
+                   "ELF\x02\x01\x00\xff\xfe",
+                   9),
+       "{file}: no ship list"},
+      {"only carriage returns", onlyCarriageReturns,
+       "{file}: no ship list: the file has no BEGIN_SHIPS line (its lines end in a bare carriage "
+       "return)"},
+      {"byte-order mark on a later line",
+       descentWith("BEGIN_SHIPS",
+                   "\xEF\xBB\xBF"
+                   "BEGIN_SHIPS"),
+       "{file}: no ship list"},
+  };
+  for (const BadScenarioText& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir;
+    const fs::path scenario = dir / "case.scn";
+    test::writeFile(scenario, c.text);
+    const auto before = dir.fileNames();
+    const auto run =
+        test::runFlyCommand({scenario, "--events", dir / "out.events", "--save", dir / "out.scn"});
+    std::string message = c.message;
+    message.replace(message.find("{file}"), 6, scenario.string());
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(dir.fileNames(), before) << "a file was written";
+  }
+}
+
+TEST(FlyBadScenario, ALeadingByteOrderMarkIsNoPartOfTheText) {
+  test::ScratchDir dir;
+  test::writeFile(dir / "bom.scn", "\xEF\xBB\xBF" + test::readFile(descentFile()));
+  const auto run = test::runFlyCommand({dir / "bom.scn", "--until", "0"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+TEST(FlyDiverging, StopsAtTheStepWithTheVesselTimeAndCauseAndWritesNothing) {
+  test::ScratchDir dir;
+  const auto run = test::runFlyCommand(
+      {"--dt", "0.5", "--events", dir / "out.events", "--save", dir / "out.scn"});
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  EXPECT_NE(run.err.find("vessel 'Nerova': its state is no longer finite at t = 1.5 s"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("try a smaller --dt"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "") << "no summary";
+  EXPECT_TRUE(dir.fileNames().empty());
+}
+
 }  // namespace

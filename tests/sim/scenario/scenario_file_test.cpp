@@ -11,9 +11,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/runtime/host_error.h"
+#include "sim/runtime/world_step.h"
 #include "tests/support/addon_paths.h"
 #include "tests/support/scratch_files.h"
 
@@ -169,6 +171,51 @@ TEST_F(ScenarioFiles, ATankMissingFromTheBlockIsEmptyAndReported) {
   EXPECT_EQ(vesselNamed(simulation, "Capsule").tanks.at(0)->mass_kg, 0);
   ASSERT_EQ(document.warnings.size(), 1u);
   EXPECT_NE(document.warnings[0].find("'Capsule'"), std::string::npos) << document.warnings[0];
+}
+
+// ---- Resuming on the ground ----
+
+// A save made after touchdown: the capsule landed with its tank burnt empty (so no PRPLEVEL
+// line), the heat shield still rocking on the ground beside it.
+std::string afterTouchdown(const std::string& shieldVelocity) {
+  return "BEGIN_SHIPS\n"
+         "Capsule:NerovaCapsule\n  STATUS Landed Earth\n  RPOS -85.089 6371009.094 184.636\n"
+         "  RVEL 0.0000 0.0000 0.0000\n  AROT -94.034 -4.593 131.363\nEND\n"
+         "Shield:NerovaReentryShield\n  STATUS Orbiting Earth\n"
+         "  RPOS -87.999 6371010.041 187.184\n  RVEL " +
+         shieldVelocity +
+         "\n  AROT 87.633 2.699 -131.257\n  VROT -10.6615 0.0000 0.0000\nEND\nEND_SHIPS\n";
+}
+
+// The touchdowns announced over `seconds` of flight, by vessel, with their vertical speed.
+std::vector<std::pair<std::string, double>> touchdownsOver(sim::Simulation& simulation,
+                                                           double seconds) {
+  std::vector<std::pair<std::string, double>> touchdowns;
+  simulation.onEvent = [&](const sim::HostEvent& event) {
+    if (event.kind == "touchdown") touchdowns.emplace_back(event.vessel->name, event.value);
+  };
+  constexpr double step_s = 0.01;
+  for (double t = 0; t < seconds; t += step_s) sim::stepWorld(simulation, step_s);
+  return touchdowns;
+}
+
+TEST_F(ScenarioFiles, ResumedOnTheGroundNoTouchdownAndNoWarningOfAnEmptyTank) {
+  sim::Simulation simulation(test::modulesDir());
+  const auto document = sim::loadScenarioText(simulation, afterTouchdown("0.0249 -0.2483 -0.0218"),
+                                              "resumed.scn", root());
+  EXPECT_TRUE(document.warnings.empty()) << document.warnings.front();
+  EXPECT_EQ(vesselNamed(simulation, "Capsule").tanks.at(0)->mass_kg, 0);
+  EXPECT_TRUE(touchdownsOver(simulation, 1).empty());
+}
+
+TEST_F(ScenarioFiles, ResumedOnTheGroundTouchesDownAgainOnceItHasLeftTheGround) {
+  sim::Simulation simulation(test::modulesDir());
+  const std::string upwards = "0.0000 8.0000 0.0000";  // radially up, clear of the ground
+  sim::loadScenarioText(simulation, afterTouchdown(upwards), "resumed.scn", root());
+  const auto touchdowns = touchdownsOver(simulation, 2);
+  ASSERT_EQ(touchdowns.size(), 1u);
+  EXPECT_EQ(touchdowns[0].first, "Shield");
+  EXPECT_LT(touchdowns[0].second, 0) << "coming down";
 }
 
 TEST_F(ScenarioFiles, AFreshWorldIsWrittenWithAnEnvironmentAndItsShipList) {

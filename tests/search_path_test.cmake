@@ -1,0 +1,83 @@
+# Where the built and installed programs and plug-ins look for shared libraries, read from
+# their dynamic sections (RUNPATH, RPATH) with readelf:
+#   cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DREADELF=<readelf> -P search_path_test.cmake
+# No element may be empty or relative (the loader reads both against the current directory).
+# In the build tree an element is $ORIGIN-relative or inside the build tree; in an installed
+# tree ($ORIGIN-relative only) nothing points back into the build or anywhere else.
+cmake_minimum_required(VERSION 3.25)
+
+# Every ELF file under `dir` that the loader may map: executables and shared objects.
+function(elf_files dir result)
+  file(GLOB_RECURSE candidates LIST_DIRECTORIES false ${dir}/*)
+  set(found)
+  foreach(file IN LISTS candidates)
+    if(file MATCHES "/CMakeFiles/|\\.(o|a|cmake|txt)$" OR IS_SYMLINK ${file})
+      continue()
+    endif()
+    file(READ ${file} magic LIMIT 4 HEX)
+    if(magic STREQUAL "7f454c46")
+      list(APPEND found ${file})
+    endif()
+  endforeach()
+  set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
+# Fails unless each search-path element of `file` is one that `allowed_root` permits:
+# $ORIGIN-relative, or (when allowed_root is not empty) absolute and inside it.
+function(check_search_path file allowed_root)
+  execute_process(COMMAND ${READELF} -d ${file} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "readelf failed on ${file}")
+  endif()
+  string(REGEX MATCHALL "Library (runpath|rpath): \\[[^]\n]*\\]" entries "${dynamic}")
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "^Library (runpath|rpath): \\[(.*)\\]$" "\\2" path "${entry}")
+    if(path STREQUAL "" OR path MATCHES "^:|:$|::")
+      message(FATAL_ERROR "${file}: empty element in its search path '${path}'")
+    endif()
+    string(REPLACE ":" ";" elements "${path}")
+    foreach(element IN LISTS elements)
+      if(element MATCHES "^\\$(ORIGIN|{ORIGIN})(/|$)")
+        continue()
+      endif()
+      if(allowed_root AND IS_ABSOLUTE "${element}")
+        cmake_path(IS_PREFIX allowed_root "${element}" NORMALIZE inside)
+        if(inside)
+          continue()
+        endif()
+      endif()
+      message(FATAL_ERROR "${file}: search path element '${element}' (of '${path}') is not "
+                          "relative to its own folder or inside ${allowed_root}")
+    endforeach()
+  endforeach()
+endfunction()
+
+elf_files(${BUILD_DIR}/bin built)
+elf_files(${BUILD_DIR}/lib built_libs)
+elf_files(${BUILD_DIR}/addon/Modules built_modules)
+elf_files(${BUILD_DIR}/tests built_tests)
+list(APPEND built ${built_libs} ${built_modules} ${built_tests})
+foreach(required bin/nerova-sim addon/Modules/libnerova_capsule.so)
+  if(NOT ${BUILD_DIR}/${required} IN_LIST built)
+    message(FATAL_ERROR "not found among the built files: ${required}")
+  endif()
+endforeach()
+foreach(file IN LISTS built)
+  check_search_path(${file} ${BUILD_DIR})
+endforeach()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed")
+endif()
+elf_files(${prefix} installed)
+list(LENGTH installed count)
+if(count LESS 5)
+  message(FATAL_ERROR "want the tool, the runtime and three plug-ins installed: ${installed}")
+endif()
+foreach(file IN LISTS installed)
+  check_search_path(${file} "")
+endforeach()
