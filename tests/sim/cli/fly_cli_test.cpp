@@ -639,17 +639,23 @@ TEST(FlyBadScenario, ALeadingByteOrderMarkIsNoPartOfTheText) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
+// Every --dt in range keeps the default descent finite, so the flight is made to diverge by a
+// capsule whose block lacks its RPOS line: it starts at the planet's centre.
 TEST(FlyDiverging, StopsAtTheStepWithTheVesselTimeAndCauseAndWritesNothing) {
   test::ScratchDir dir;
+  std::string text = test::readFile(descentFile());
+  const std::size_t rpos = text.find("RPOS");
+  text.erase(rpos, text.find('\n', rpos) + 1 - rpos);
+  test::writeFile(dir / "no_rpos.scn", text);
   const auto run = test::runFlyCommand(
-      {"--dt", "0.5", "--events", dir / "out.events", "--save", dir / "out.scn"});
+      {dir / "no_rpos.scn", "--events", dir / "out.events", "--save", dir / "out.scn"});
   EXPECT_EQ(run.exitCode, 3) << run.err;
-  EXPECT_NE(run.err.find("vessel 'Nerova': its state is no longer finite at t = 1.5 s"),
+  EXPECT_NE(run.err.find("vessel 'Nerova': its state is no longer finite at t = 0.01 s"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("try a smaller --dt"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("does its block lack an RPOS line?"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "") << "no summary";
-  EXPECT_TRUE(dir.fileNames().empty());
+  EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"no_rpos.scn"});
 }
 
 }  // namespace
