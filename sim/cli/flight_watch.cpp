@@ -1,5 +1,6 @@
 #include "sim/cli/flight_watch.h"
 
+#include "sim/cli/replay_page.h"
 #include "sim/runtime/host_error.h"
 
 namespace sim::cli {
@@ -13,22 +14,32 @@ FlightWatch::FlightWatch(const FlyOptions& options, const Simulation& simulation
     plotFile_.emplace(options.plot);
     chart_.emplace(simulation);
   }
+  if (!options.replay.empty()) {
+    replayFile_.emplace(options.replay);
+    replay_.emplace(simulation);
+  }
   if (trace_) trace_->sample(simulation, step_);
   if (chart_) chart_->sample(simulation);
 }
 
-void FlightWatch::afterStep(const Simulation& simulation) {
+void FlightWatch::afterStep(const Simulation& simulation, const EventRecorder& events) {
   ++step_;
   if (trace_) trace_->sample(simulation, step_);
   if (chart_) chart_->sample(simulation);
+  if (replay_) replay_->afterStep(simulation, events.events().size());
 }
 
 void FlightWatch::finish(const Simulation& simulation, const EventRecorder& events,
                          const std::filesystem::path& scenario, const std::filesystem::path& root) {
   if (trace_) trace_->finish(simulation, step_);
-  if (!chart_) return;
-  plotFile_->write(chart_->svg(scenarioTitle(scenario, root), events));
-  plotFile_->commit();
+  const std::string title = scenarioTitle(scenario, root);
+  if (chart_) plotFile_->write(chart_->svg(title, events));
+  if (replay_) {
+    replay_->finish(simulation);
+    replayFile_->write(replayPage(*replay_, events, title, {}));
+  }
+  if (plotFile_) plotFile_->commit();
+  if (replayFile_) replayFile_->commit();
 }
 
 std::string scenarioTitle(const std::filesystem::path& scenario,

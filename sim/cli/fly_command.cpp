@@ -127,7 +127,8 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   EventRecorder recorder;
   simulation.onEvent = [&](const HostEvent& event) { recorder.record(simulation, event); };
   for (const auto& warning : document.warnings) err << scenario.string() << ": " << warning << "\n";
-  if (options.visual)
+  // A replay draws the canopies as the capsule turns them, which it does only for a visual.
+  if (options.visual || !options.replay.empty())
     for (const auto& vessel : simulation.vessels()) simulation.createVisual(*vessel);
   refreshFlightReadouts(simulation);
   FlightWatch watch(options, simulation);
@@ -140,7 +141,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
     if (focus != nullptr) feedKeys(simulation, *focus, keys, options.dt_s, recorder);
     stepWorld(simulation, options.dt_s);
     outputs.drainCalls(simulation);
-    watch.afterStep(simulation);
+    watch.afterStep(simulation, recorder);
   }
   if (stop.untilLanded && !allLanded(simulation))
     err << scenario.string() << ": not every vessel landed within " << maxFlight_s << " s\n";

@@ -20,7 +20,8 @@ struct FlyOptions {
   bool visual = false;
   std::string trace;  // CSV, one row per vessel every traceEvery steps
   long traceEvery = 10;
-  std::string plot;  // SVG chart of altitude and vertical speed
+  std::string plot;    // SVG chart of altitude and vertical speed
+  std::string replay;  // HTML page that plays the flight in 3D; gives every vessel a visual
 };
 
 inline constexpr double maxFlight_s = 3600;

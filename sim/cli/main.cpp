@@ -26,6 +26,8 @@ void addFly(CLI::App& app, sim::cli::FlyOptions& options) {
   fly->add_option("--trace-every", options.traceEvery, "Steps between trace rows")
       ->capture_default_str();
   fly->add_option("--plot", options.plot, "Draw altitude and vertical speed as an SVG chart");
+  fly->add_option("--replay", options.replay,
+                  "Write a page that plays the flight in 3D in a browser (gives visuals)");
 }
 
 void addInspect(CLI::App& app, sim::cli::InspectOptions& options) {
