@@ -1,6 +1,8 @@
 // The chutes' work in every step: the drag factors that the host reads through the fields'
 // addresses, and the turn that points each canopy mesh from the centre of gravity out along
 // its axis. Then the descent sequencer.
+#include "capsule/canopy.h"
+
 #include <cmath>
 
 #include "capsule/capsule_vessel.h"
@@ -16,8 +18,6 @@ constexpr double waveDragOnsetMach = 0.8;
 constexpr double waveDragPeakMach = 0.98;
 constexpr double waveDragPeakEndMach = 1.314;
 constexpr double waveDragPeak = 0.28;
-constexpr double chuteBaseDrag = 0.1;        // added to the wave-drag term
-constexpr double brakeChuteDragScale = 7.0;  // the main chute has none
 constexpr double stowedChuteDrag = 0.0;
 
 constexpr double halfPi = module::pi / 2;
@@ -28,11 +28,6 @@ double waveDrag(const CapsuleVessel& c) {
   const double mach = c.GetMachNumber();
   return oapiGetWaveDrag(mach, waveDragOnsetMach, waveDragPeakMach, waveDragPeakEndMach,
                          waveDragPeak);
-}
-
-// Unit vector from the centre of gravity toward a canopy's design point, in the vessel frame.
-VECTOR3 canopyAxis(const VECTOR3& designOffset) {
-  return unit(toVesselFrame(designOffset));
 }
 
 // The axis as elevation above the x-y plane and azimuth from +y toward +x, both rad.
@@ -54,8 +49,8 @@ void brakeChuteStep(CapsuleVessel& c) {
   }
   c.brakeChuteDrag = (waveDrag(c) + chuteBaseDrag) * brakeChuteDragScale;
   c.brakeChuteAxis = canopyAxis(designPoints.brakeChuteMeshOffset);
-  const AxisAngles angles = anglesOf(c.brakeChuteAxis);
-  c.rotateBrakeCanopy(-angles.azimuth, halfPi - angles.elevation, c.brakeChuteMeshIndex);
+  const CanopyAngles angles = brakeCanopyAngles(c.brakeChuteAxis);
+  c.rotateBrakeCanopy(angles.psi, angles.phi, c.brakeChuteMeshIndex);
 }
 
 void mainChuteStep(CapsuleVessel& c) {
@@ -65,8 +60,8 @@ void mainChuteStep(CapsuleVessel& c) {
   }
   c.mainChuteDrag = waveDrag(c) + chuteBaseDrag;
   c.mainChuteAxis = canopyAxis(designPoints.mainChuteMeshOffset);
-  const AxisAngles angles = anglesOf(c.mainChuteAxis);
-  c.rotateMainCanopy(angles.azimuth, -(halfPi - angles.elevation), c.mainChuteMeshIndex);
+  const CanopyAngles angles = mainCanopyAngles(c.mainChuteAxis);
+  c.rotateMainCanopy(angles.psi, angles.phi, c.mainChuteMeshIndex);
 }
 
 // Stores the canopy's new angles on every call, then asks the host to turn the mesh by the
@@ -90,6 +85,20 @@ void turnCanopy(CapsuleVessel& c, double& storedPsi, double& storedPhi, double p
 }
 
 }  // namespace
+
+VECTOR3 canopyAxis(const VECTOR3& designOffset) {
+  return unit(toVesselFrame(designOffset));
+}
+
+CanopyAngles brakeCanopyAngles(const VECTOR3& axis) {
+  const AxisAngles angles = anglesOf(axis);
+  return {-angles.azimuth, halfPi - angles.elevation};
+}
+
+CanopyAngles mainCanopyAngles(const VECTOR3& axis) {
+  const AxisAngles angles = anglesOf(axis);
+  return {angles.azimuth, -(halfPi - angles.elevation)};
+}
 
 void CapsuleVessel::clbkPostStep(double /*simt*/, double /*simdt*/, double /*mjd*/) {
   brakeChuteStep(*this);

@@ -1,6 +1,7 @@
 // The capsule's class capabilities: its physical description and the objects it creates on
 // the host (attachments, tank, landing engines, airfoil, chute drag elements).
 #include "capsule/airfoil_coefficients.h"
+#include "capsule/canopy.h"
 #include "capsule/capsule_vessel.h"
 #include "capsule/design_points.h"
 
@@ -28,8 +29,6 @@ constexpr double airfoilChord_m = 3.5;
 constexpr double airfoilArea_m2 = 3;
 constexpr double airfoilAspectRatio = 1;
 
-constexpr double brakeChuteDragFactor = 14;
-constexpr double mainChuteDragFactor = 1000;
 constexpr double initialChuteDrag = 0.1;  // what the host sees until the first step
 
 constexpr bool childAttachment = false;  // toparent: the shield and the door are children
