@@ -4,8 +4,9 @@
 // The address's fragment sets the page up: t=SECONDS (simulation time, as in the timeline)
 // shows that moment, paused; follow=NAME picks the vessel to follow; paint=PART:RRGGBB,...
 // draws every mesh unlit and flat, the named ones (the last part of a mesh's name, any letter
-// case) in the given colours and the rest grey, on white, without the panels: a picture whose
-// pixels say where each part is.
+// case) in the given colours and the rest grey, on white, without the panels, and the ground
+// only when it is named ("ground"), half see-through: a picture whose pixels say where each
+// part is, and whether it is above or below the ground.
 (function () {
   'use strict';
 
@@ -19,6 +20,7 @@
   var tipEventsShown = 8;          // events listed in one mark's tip before "and N more"
   var flameLength_m = 1.2;         // an engine's flame at full thrust
   var flameRadius_m = 0.12;
+  var minGroundView = 0.4;         // near the ground, camera height per camera distance
 
   function parseFragment(hash) {
     var result = {};
@@ -140,6 +142,7 @@
 
   if (paint) {
     document.body.classList.add('bare');
+    if (paint.ground) addGround(scene);
   } else {
     scene.add(new THREE.HemisphereLight(0xeef4ff, 0x556644, 0.75));
     var sun = new THREE.DirectionalLight(0xffffff, 0.8);
@@ -148,12 +151,19 @@
     addGround(scene);
   }
 
-  // The ground: a plane with grids of 10 m, 100 m and 1 km squares around the origin.
+  // The ground: a plane with grids of 10 m, 100 m and 1 km squares around the origin. It is
+  // slightly see-through, so that a part that the flight model lets sink into it still shows.
   function addGround(target) {
-    var ground = new THREE.Mesh(new THREE.CircleBufferGeometry(2e5, 64),
-                                new THREE.MeshLambertMaterial({ color: 0x7d9a63 }));
+    var material = paint ? new THREE.MeshBasicMaterial({
+                             color: paint.ground, transparent: true, opacity: 0.5, depthWrite: false
+                           })
+                         : new THREE.MeshLambertMaterial({
+                             color: 0x7d9a63, transparent: true, opacity: 0.82, depthWrite: false
+                           });
+    var ground = new THREE.Mesh(new THREE.CircleBufferGeometry(2e5, 64), material);
     ground.rotation.x = -Math.PI / 2;
     target.add(ground);
+    if (paint) return;
     [[200, 20, 0x3f5530], [2000, 20, 0x34482a], [20000, 20, 0x2a3a22]].forEach(function (g, k) {
       var grid = new THREE.GridHelper(g[0], g[1], g[2], g[2]);
       grid.position.y = 0.02 * (k + 1);
@@ -333,9 +343,19 @@
     controls.update();
   }
 
+  // Near the ground the camera looks down on the vessel rather than along the ground.
   function keepAboveGround() {
-    var lowest = 0.3;
-    if (camera.position.y < lowest) camera.position.y = lowest;
+    var offset = camera.position.clone().sub(controls.target);
+    var distance = offset.length();
+    var lowest = Math.max(0.3, minGroundView * distance);
+    if (camera.position.y >= lowest) return;
+    var rise = Math.min(lowest - controls.target.y, 0.95 * distance);
+    var across = Math.sqrt(Math.max(distance * distance - rise * rise, 0));
+    var flat = new THREE.Vector2(offset.x, offset.z);
+    if (flat.length() === 0) flat.set(0, 1);
+    flat.setLength(across);
+    camera.position.set(controls.target.x + flat.x, controls.target.y + rise,
+                        controls.target.z + flat.y);
   }
 
   // ---- time ----
