@@ -14,7 +14,7 @@
   var options = parseFragment(location.hash);
   var paint = options.paint ? parsePaint(options.paint) : null;
 
-  var minScreenRadius_m = 2;       // the camera frames at least this much around a vessel
+  var minScreenRadius_m = 0.8;       // the camera frames at least this much around a vessel
   var framingMargin = 1.25;        // room around what is framed
   var markSpacing_px = 4;          // events closer than this on the slider share one mark
   var tipEventsShown = 8;          // events listed in one mark's tip before "and N more"
@@ -137,6 +137,7 @@
   var camera = new THREE.PerspectiveCamera(40, window.innerWidth / window.innerHeight, 0.05, 4e5);
   var controls = new THREE.OrbitControls(camera, renderer.domElement);
   controls.enableDamping = false;
+  controls.enablePan = false;  // the camera stays on the vessel it follows
   controls.minDistance = 0.5;
   controls.maxDistance = 1e5;
 
