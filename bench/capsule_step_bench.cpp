@@ -2,8 +2,8 @@
 // calls it makes included (GetAltitude, GetMachNumber, and with a visual the two canopy
 // turns), as the frame loop dispatches it. The capsule sits at 5 km and Mach 0.3, where the
 // sequencer has nothing left to do in that band. Headless is how `nerova-sim fly` runs by
-// default; with a visual the host keeps every turn, so the kept list is emptied every 4096
-// steps inside the measurement.
+// default; with a visual the host turns its copy of each canopy mesh (a turn by 0 leaves the
+// copy as it is).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,7 +18,6 @@ namespace {
 constexpr double step_s = 0.01;
 constexpr double altitude_m = 5000;
 constexpr double mach = 0.3;
-constexpr unsigned keptTurns = 4096;  // steps between two emptyings of the kept turns
 
 struct CapsuleUnderChutes {
   sim::Simulation simulation{std::filesystem::path(NEROVA_ADDON_DIR) / "Modules"};
@@ -44,19 +43,12 @@ struct CapsuleUnderChutes {
     simulation.dispatch(
         vessel, [&] { callbacks->clbkPostStep(simulation.time_s, step_s, simulation.mjd); });
   }
-  void forgetTurns() {
-    for (sim::MeshSlot& slot : vessel->meshes) slot.transforms.clear();
-  }
 };
 
 void BM_CapsulePostStep(benchmark::State& state) {
   const bool withVisual = state.range(0) != 0;
   CapsuleUnderChutes capsule(withVisual);
-  unsigned steps = 0;
-  for (auto _ : state) {
-    capsule.postStep();
-    if (withVisual && ++steps % keptTurns == 0) capsule.forgetTurns();
-  }
+  for (auto _ : state) capsule.postStep();
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(withVisual ? "with a visual" : "headless");
 }

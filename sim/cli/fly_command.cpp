@@ -103,6 +103,11 @@ void feedKeys(Simulation& simulation, Vessel& focus, const std::vector<KeyPress>
   });
 }
 
+// What the host found wanting while the modules worked, each message on a line of its own.
+void reportHostWarnings(Simulation& simulation, std::ostream& err) {
+  for (const std::string& warning : simulation.takeWarnings()) err << warning << "\n";
+}
+
 // Key times are on the simulation clock; one before the scenario's start would never come.
 void refuseKeysBeforeStart(const std::vector<KeyPress>& keys, double start_s) {
   for (const KeyPress& key : keys)
@@ -127,6 +132,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   EventRecorder recorder;
   simulation.onEvent = [&](const HostEvent& event) { recorder.record(simulation, event); };
   for (const auto& warning : document.warnings) err << scenario.string() << ": " << warning << "\n";
+  reportHostWarnings(simulation, err);
   // A replay draws the canopies as the capsule turns them, which it does only for a visual.
   if (options.visual || !options.replay.empty())
     for (const auto& vessel : simulation.vessels()) simulation.createVisual(*vessel);
@@ -143,6 +149,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
     outputs.drainCalls(simulation);
     watch.afterStep(simulation, recorder);
   }
+  reportHostWarnings(simulation, err);  // meshes a module loaded on the way
   if (stop.untilLanded && !allLanded(simulation))
     err << scenario.string() << ": not every vessel landed within " << maxFlight_s << " s\n";
 

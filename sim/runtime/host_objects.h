@@ -9,6 +9,7 @@
 #include "host/handles.h"
 #include "host/records.h"
 #include "host/vector3.h"
+#include "sim/runtime/mesh_file.h"
 
 struct HostObject {};
 struct HostMesh {};
@@ -27,10 +28,14 @@ namespace sim {
 
 class Vessel;
 
-// A mesh template: one per distinct name, for the life of the process.
+// A mesh template: one per distinct name and mesh folder, for the life of the process, as
+// read from its file. A name whose file is missing, unreadable or without groups has none:
+// its handle is null.
 struct Mesh : HostMesh {
-  std::string name;
+  std::string name;  // as first asked for
   int serial = 0;
+  std::string file;  // the file it was read from
+  MeshData data;
 };
 
 struct Attachment : HostAttachment {
@@ -88,16 +93,28 @@ struct DragElement {
   VECTOR3 ref{};  // vessel frame, m
 };
 
+// One of a vessel's mesh slots. A slot that AddMesh filled with a null handle is in use and
+// shows nothing.
 struct MeshSlot {
-  Mesh* mesh = nullptr;  // null: the slot is free
+  bool used = false;     // false: free for the next AddMesh
+  Mesh* mesh = nullptr;  // null: nothing to show
   bool hasOffset = false;
-  VECTOR3 offset{};
-  std::vector<MESHGROUP_TRANSFORM> transforms;  // applied through a visual, in order
+  VECTOR3 offset{};  // vessel frame, m: where the mesh's origin sits
+};
+
+// A visual's own copy of the mesh in one of its vessel's slots: the file's geometry as
+// MeshgroupTransform has turned it so far, in the mesh's frame (add the slot's offset for the
+// vessel frame). Only the current geometry is kept. A free slot, or one that shows nothing,
+// has no mesh and no groups.
+struct MeshCopy {
+  const Mesh* mesh = nullptr;
+  MeshData geometry;
 };
 
 struct Visual : HostVisual {
   Vessel* owner = nullptr;
   int serial = 0;
+  std::vector<MeshCopy> meshes;  // by slot index of the owner
 };
 
 template <class Object, class Tag>

@@ -1,15 +1,14 @@
-// The host's library functions: module binding, dates, meshes and the wave-drag profile.
+// The host's library functions: module binding, dates, mesh loading and the wave-drag profile.
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include "host/oapi.h"
 #include "sim/runtime/call_recorder.h"
 #include "sim/runtime/library_record.h"
+#include "sim/runtime/mesh_library.h"
+#include "sim/runtime/simulation.h"
 
 namespace sim {
 namespace {
@@ -41,28 +40,11 @@ int encodeDate(const char* text) {
   return (year % 100) * 10000 + monthNumber(month) * 100 + day;
 }
 
-struct MeshRegistry {
-  std::mutex mutex;
-  std::map<std::string, std::unique_ptr<Mesh>> byName;
-};
-
-MeshRegistry& meshRegistry() {
-  static MeshRegistry registry;
-  return registry;
-}
-
 }  // namespace
 
 LibraryRecord& libraryRecord() {
   static LibraryRecord record;
   return record;
-}
-
-const Mesh* findMesh(const std::string& name) {
-  MeshRegistry& registry = meshRegistry();
-  std::lock_guard lock(registry.mutex);
-  auto found = registry.byName.find(name);
-  return found == registry.byName.end() ? nullptr : found->second.get();
 }
 
 }  // namespace sim
@@ -83,18 +65,11 @@ int Date2Int(char* date) {
 
 MESHHANDLE oapiLoadMeshGlobal(const char* fname) {
   const std::string name = fname != nullptr ? fname : "";
-  sim::MeshRegistry& registry = sim::meshRegistry();
+  sim::Simulation* simulation = sim::currentContext().simulation;
   sim::Mesh* mesh = nullptr;
-  {
-    std::lock_guard lock(registry.mutex);
-    auto& slot = registry.byName[name];
-    if (!slot) {
-      slot = std::make_unique<sim::Mesh>();
-      slot->name = name;
-      slot->serial = static_cast<int>(registry.byName.size()) - 1;
-    }
-    mesh = slot.get();
-  }
+  if (simulation != nullptr)
+    mesh = sim::loadMeshTemplate(simulation->meshesDir(), name,
+                                 [&](const std::string& text) { simulation->warn(text); });
   sim::record(sim::contextVesselId(), "oapiLoadMeshGlobal", {sim::arg(fname)}, sim::arg(mesh));
   return mesh;
 }

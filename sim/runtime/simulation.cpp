@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/runtime/host_error.h"
+#include "sim/runtime/visual_meshes.h"
 
 namespace sim {
 
@@ -83,11 +84,17 @@ void Simulation::destroyVessel(Vessel& vessel) {
     if (visual && visual->owner == &vessel) visual->owner = nullptr;
   std::erase_if(visuals_, [](const auto& owned) { return owned->owner == nullptr; });
   vessel.visual = nullptr;
+  vessel.visuals.clear();
   dispatch(&vessel, [&] { vessel.module->ovcExit(vessel.iface); });
   vessel.iface = nullptr;
   auto it = std::find_if(vessels_.begin(), vessels_.end(),
                          [&](const auto& owned) { return owned.get() == &vessel; });
   if (it != vessels_.end()) vessels_.erase(it);
+}
+
+std::filesystem::path Simulation::meshesDir() const {
+  if (modulesDir_.empty()) return {};
+  return modulesDir_.parent_path() / "Meshes";
 }
 
 Vessel* Simulation::findVessel(std::string_view name) const {
@@ -102,6 +109,8 @@ VISHANDLE Simulation::createVisual(Vessel& vessel, int refcount) {
   visual->serial = nextSerial(HandleKind::Visual);
   VISHANDLE handle = visual.get();
   if (vessel.visual == nullptr) vessel.visual = visual.get();
+  fillVisual(*visual, vessel);
+  vessel.visuals.push_back(visual.get());
   visuals_.push_back(std::move(visual));
   if (VESSEL2* callbacks = vessel.callbacks())
     dispatch(&vessel, [&] { callbacks->clbkVisualCreated(handle, refcount); });
@@ -114,6 +123,7 @@ void Simulation::destroyVisual(Vessel& vessel, VISHANDLE handle, int refcount) {
   if (VESSEL2* callbacks = vessel.callbacks())
     dispatch(&vessel, [&] { callbacks->clbkVisualDestroyed(handle, refcount); });
   if (vessel.visual == visual) vessel.visual = nullptr;
+  std::erase(vessel.visuals, visual);
   std::erase_if(visuals_, [&](const auto& owned) { return owned.get() == visual; });
 }
 

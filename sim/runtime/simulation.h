@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/runtime/call_log.h"
@@ -66,6 +67,14 @@ class Simulation {
 
   CallLog& calls() { return calls_; }
 
+  // Where oapiLoadMeshGlobal reads mesh files: Meshes/ beside the modules folder, in the same
+  // add-on tree. Empty when the simulation has no modules folder.
+  std::filesystem::path meshesDir() const;
+  // What the host tells the user while the modules work (a mesh file missing or malformed):
+  // kept in order until taken.
+  void warn(std::string text) { warnings_.push_back(std::move(text)); }
+  std::vector<std::string> takeWarnings() { return std::exchange(warnings_, {}); }
+
   // Receives every HostEvent as it happens; empty by default.
   std::function<void(const HostEvent&)> onEvent;
   void emit(const HostEvent& event) {
@@ -83,6 +92,7 @@ class Simulation {
   std::vector<std::unique_ptr<Vessel>> vessels_;
   std::vector<std::unique_ptr<Visual>> visuals_;
   CallLog calls_;
+  std::vector<std::string> warnings_;
   int serials_[static_cast<int>(HandleKind::Count)] = {};
   int nextVesselId_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "sim/runtime/attachments.h"
 #include "sim/runtime/call_recorder.h"
 #include "sim/runtime/vessel_record.h"
+#include "sim/runtime/visual_meshes.h"
 #include "sim/scenario/host_state_lines.h"
 
 namespace sim {
@@ -213,15 +214,17 @@ void VESSEL::CreateVariableDragElement(const double* drag, double factor,
 UINT VESSEL::AddMesh(MESHHANDLE hMesh, const VECTOR3* ofs) const {
   sim::Vessel& v = sim::self(hVessel_);
   sim::MeshSlot slot;
+  slot.used = true;  // a null handle takes its slot too, showing nothing
   slot.mesh = sim::fromHandle<sim::Mesh>(hMesh);
   slot.hasOffset = ofs != nullptr;
   if (ofs != nullptr) slot.offset = *ofs;
   UINT index = 0;
-  while (index < v.meshes.size() && v.meshes[index].mesh != nullptr) ++index;
+  while (index < v.meshes.size() && v.meshes[index].used) ++index;
   if (index == v.meshes.size())
     v.meshes.push_back(slot);
   else
     v.meshes[index] = slot;
+  sim::copySlotIntoVisuals(v, index);
   sim::emit({.kind = "mesh_added",
              .vessel = &v,
              .text = slot.mesh ? slot.mesh->name : "",
@@ -237,13 +240,15 @@ UINT VESSEL::AddMesh(const char* meshname, const VECTOR3* ofs) const {
 
 bool VESSEL::DelMesh(UINT idx, bool retain_anim) const {
   sim::Vessel& v = sim::self(hVessel_);
-  const bool present = idx < v.meshes.size() && v.meshes[idx].mesh != nullptr;
+  const bool present = idx < v.meshes.size() && v.meshes[idx].used;
   if (present) {
+    const sim::Mesh* mesh = v.meshes[idx].mesh;
     sim::emit({.kind = "mesh_removed",
                .vessel = &v,
-               .text = v.meshes[idx].mesh->name,
+               .text = mesh ? mesh->name : "",
                .value = static_cast<double>(idx)});
     v.meshes[idx] = sim::MeshSlot{};
+    sim::dropSlotFromVisuals(v, idx);
   }
   record(v.id, "DelMesh", {arg(idx), arg(retain_anim)}, arg(present));
   return present;
@@ -251,11 +256,8 @@ bool VESSEL::DelMesh(UINT idx, bool retain_anim) const {
 
 bool VESSEL::MeshgroupTransform(VISHANDLE vis, const MESHGROUP_TRANSFORM& mt) const {
   sim::Vessel& v = sim::self(hVessel_);
-  const bool ownVisual = sim::owned<sim::Visual>(vis, v) != nullptr;
-  const bool meshExists = mt.nmesh >= 0 && static_cast<std::size_t>(mt.nmesh) < v.meshes.size() &&
-                          v.meshes[static_cast<std::size_t>(mt.nmesh)].mesh != nullptr;
-  const bool applied = ownVisual && meshExists;
-  if (applied) v.meshes[static_cast<std::size_t>(mt.nmesh)].transforms.push_back(mt);
+  sim::Visual* visual = sim::owned<sim::Visual>(vis, v);
+  const bool applied = visual != nullptr && sim::turnVisualMesh(*visual, mt);
   if (sim::logging())
     record(v.id, "MeshgroupTransform",
            {arg(sim::fromHandle<sim::Visual>(vis)), sim::TransformArg{&mt, mt}}, arg(applied));

@@ -59,7 +59,8 @@ class Vessel : public HostObject {
   std::vector<std::unique_ptr<Airfoil>> airfoils;
   std::vector<DragElement> dragElements;
   std::vector<MeshSlot> meshes;
-  Visual* visual = nullptr;
+  Visual* visual = nullptr;      // the vessel's own visual: the first made, while it exists
+  std::vector<Visual*> visuals;  // every visual of the vessel, in the order made
 
   flight::BodyState body;
   FlightStatus status = FlightStatus::Flying;

@@ -81,9 +81,12 @@ class CanopyTest : public test::DescentFixture {
     return turns;
   }
   Turn recordHeld() const { return unpack(capsule().canopyTransform); }
+  // Whether any visual's copy of a mesh has left its file's pose.
   bool meshTurnedByHost() const {
-    for (const sim::MeshSlot& slot : v.meshes)
-      if (!slot.transforms.empty()) return true;
+    for (const sim::Visual* visual : v.visuals)
+      for (const sim::MeshCopy& copy : visual->meshes)
+        if (copy.mesh && sim::formatMesh(copy.geometry) != sim::formatMesh(copy.mesh->data))
+          return true;
     return false;
   }
 

@@ -47,11 +47,13 @@ class DescentFixture : public ::testing::Test {
   }
   capsule::CapsuleVessel& capsule() const { return recordOf(v); }
 
-  // Loads a capsule from a block naming its four meshes, then empties the call log.
+  // Loads a capsule from a block naming its four meshes (the add-on's own, so that the host
+  // has them to turn), then empties the call log.
   void load() { load(v); }
   void load(sim::Vessel& vessel) {
-    sim::ScenarioBlockReader reader({"MESHNAME capsule_body", "DOORMESHNAME capsule_door",
-                                     "SHUTENAME01 main_canopy", "SHUTENAME02 brake_canopy"});
+    sim::ScenarioBlockReader reader({"MESHNAME Nerova\\Capsule", "DOORMESHNAME Nerova\\ShuteDoor",
+                                     "SHUTENAME01 Nerova\\MainShute",
+                                     "SHUTENAME02 Nerova\\BrakeShute"});
     sim.dispatch(&vessel, [&] { vessel.callbacks()->clbkLoadStateEx(&reader, nullptr); });
     sim.calls().clear();
   }

@@ -420,6 +420,24 @@ TEST(FlyRepeat, TwoRunsWriteByteIdenticalFiles) {
   EXPECT_TRUE(again->run.out == first->run.out) << "timelines differ";
 }
 
+// A tree without its mesh files flies all the same: one warning per missing file, each
+// naming the path looked at, however many vessels show the mesh.
+TEST(FlyMeshes, MissingMeshFilesEachWarnOnceAndTheFlightGoesOn) {
+  test::ScratchDir tree;
+  for (const char* folder : {"Config", "Modules", "Scenarios"})
+    fs::create_directory_symlink(test::addonDir() / folder, tree.path() / folder);
+  const test::ProcessResult run =
+      test::runFlyCommand({"--root", tree.path().string(), "--visual", "--until", "30"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> warned = test::linesOf(run.err);
+  std::sort(warned.begin(), warned.end());
+  const fs::path meshes = tree.path() / "Meshes/Nerova";
+  std::vector<std::string> expected;
+  for (const char* name : {"BrakeShute", "Capsule", "MainShute", "ReentryShield", "ShuteDoor"})
+    expected.push_back("mesh not found: " + (meshes / name).string() + ".msh");
+  EXPECT_EQ(warned, expected);
+}
+
 // "--until 0" loads and writes without a step: the capsule's state lines as they were, and
 // the parts on their attachments (placed there by the host, whatever their own lines said).
 TEST(FlySave, UntilZeroWritesTheScenarioAsLoaded) {

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -54,37 +53,17 @@ class StateHash {
   std::uint64_t hash_ = 14695981039346656037ull;
 };
 
-void addTransform(StateHash& hash, const MESHGROUP_TRANSFORM& t) {
-  hash.add(static_cast<int>(t.transform));
-  hash.add(t.nmesh);
-  hash.add(t.ngrp);
-  if (t.transform == MESHGROUP_TRANSFORM::ROTATE) {
-    hash.add(t.P.rotparam.ref);
-    hash.add(t.P.rotparam.axis);
-    hash.add(t.P.rotparam.angle);
-  } else {
-    hash.add(t.P.transparam.shift);  // shift and scale share their place
-  }
+// What each visual shows of each mesh: the copy's current geometry, turned as the module
+// asked.
+void addVisualMeshes(StateHash& hash, const sim::Vessel& v) {
+  for (const sim::Visual* visual : v.visuals)
+    for (const sim::MeshCopy& copy : visual->meshes)
+      for (const sim::MeshGroup& group : copy.geometry.groups)
+        for (const sim::MeshVertex& vertex : group.vertices) {
+          hash.add(vertex.pos);
+          hash.add(vertex.normal);
+        }
 }
-
-// The canopy turns that a visual keeps only grow in number, so each is folded into a running
-// hash once, as it appears, rather than rehashing the whole list every time.
-class TurnHistory {
- public:
-  void catchUp(const sim::Vessel& v) {
-    for (std::size_t slot = 0; slot < v.meshes.size(); ++slot) {
-      const auto& turns = v.meshes[slot].transforms;
-      std::size_t& seen = seen_[{&v, slot}];
-      if (turns.size() < seen) seen = 0;  // the slot was emptied and filled again
-      for (; seen < turns.size(); ++seen) addTransform(hash_, turns[seen]);
-    }
-  }
-  std::uint64_t value() const { return hash_.value(); }
-
- private:
-  StateHash hash_;
-  std::map<std::pair<const sim::Vessel*, std::size_t>, std::size_t> seen_;
-};
 
 void addVessel(StateHash& hash, const sim::Vessel& v) {
   hash.add(v.body.pos_planet);
@@ -100,21 +79,19 @@ void addVessel(StateHash& hash, const sim::Vessel& v) {
   for (const auto& thruster : v.thrusters) hash.add(thruster->level);
   for (const auto& element : v.dragElements) hash.add(element.drag ? *element.drag : -1.0);
   for (const sim::MeshSlot& slot : v.meshes) {
-    hash.add(slot.mesh ? slot.mesh->name : std::string("(free)"));
+    hash.add(!slot.used ? std::string("(free)") : slot.mesh ? slot.mesh->name : "(none)");
     hash.add(slot.offset);
   }
+  addVisualMeshes(hash, v);
 }
 
-std::uint64_t worldHash(const sim::Simulation& simulation, TurnHistory& turns) {
+std::uint64_t worldHash(const sim::Simulation& simulation) {
   StateHash hash;
   hash.add(simulation.time_s);
   hash.add(simulation.mjd);
   for (const auto& vessel : simulation.vessels()) {
     addVessel(hash, *vessel);
-    turns.catchUp(*vessel);
   }
-  const std::uint64_t history = turns.value();
-  hash.add(&history, sizeof history);
   return hash.value();
 }
 
@@ -157,9 +134,9 @@ class Flight {
     std::vector<std::uint64_t> hashes;
     while (!landed() && steps_ < maxSteps) {
       step();
-      if (steps_ % hashEvery == 0) hashes.push_back(worldHash(simulation_, turns_));
+      if (steps_ % hashEvery == 0) hashes.push_back(worldHash(simulation_));
     }
-    hashes.push_back(worldHash(simulation_, turns_));
+    hashes.push_back(worldHash(simulation_));
     return hashes;
   }
   std::string saved() { return sim::scenarioText(simulation_, document_); }
@@ -172,7 +149,6 @@ class Flight {
  private:
   sim::Simulation simulation_;
   sim::ScenarioDocument document_;
-  TurnHistory turns_;
   long steps_ = 0;
 };
 
