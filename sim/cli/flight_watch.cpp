@@ -1,6 +1,5 @@
 #include "sim/cli/flight_watch.h"
 
-#include "sim/cli/replay_meshes.h"
 #include "sim/cli/replay_page.h"
 #include "sim/runtime/host_error.h"
 
@@ -37,7 +36,7 @@ void FlightWatch::finish(const Simulation& simulation, const EventRecorder& even
   if (chart_) plotFile_->write(chart_->svg(title, events));
   if (replay_) {
     replay_->finish(simulation);
-    replayFile_->write(replayPage(*replay_, events, title, replayMeshes(*replay_, root)));
+    replayFile_->write(replayPage(*replay_, events, title));
   }
   if (plotFile_) plotFile_->commit();
   if (replayFile_) replayFile_->commit();

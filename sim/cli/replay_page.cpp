@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <stdexcept>
 
 #include "sim/cli/json_line.h"
@@ -106,38 +105,16 @@ std::string trackJson(const std::vector<ReplaySample>& raw) {
   return text;
 }
 
-std::string turnJson(const MeshTurn& turn) {
-  std::string out = "[";
-  for (int row = 0; row < 3; ++row) {
-    for (int col = 0; col < 3; ++col) out += fixed(turn.linear(row, col), turnDecimals) + ",";
-    out += fixed(turn.shift[row], turnDecimals) + (row < 2 ? "," : "");
-  }
-  return out + "]";
-}
-
-std::string poseJson(const MeshPose& pose) {
-  std::string groups = "{";
-  for (const auto& [group, turn] : pose.groups) {
-    if (groups.size() > 1) groups += ',';
-    groups += jsonString(std::to_string(group)) + ":" + turnJson(turn);
-  }
-  groups += "}";
-  JsonLine line;
-  line.raw("t", fixed(pose.t_s, 3)).raw("all", turnJson(pose.all)).raw("groups", groups);
-  std::string text = line.line();
-  text.pop_back();
-  return text;
-}
-
-std::string slotJson(const ReplaySlot& slot, const std::map<std::string, int>& meshIndex) {
-  const auto found = meshIndex.find(slot.mesh);
+std::string slotJson(const ReplaySlot& slot) {
+  const auto shape = [](const std::pair<double, std::size_t>& change) {
+    return "[" + fixed(change.first, 3) + "," + std::to_string(change.second) + "]";
+  };
   JsonLine line;
   line.field("slot", slot.slot)
-      .field("mesh", found == meshIndex.end() ? -1 : found->second)
       .raw("offset", vector3(slot.offset_page, meshDecimals))
       .raw("from", fixed(slot.from_s, 3))
       .raw("to", slot.to_s ? fixed(*slot.to_s, 3) : "null")
-      .raw("poses", array(slot.poses, poseJson));
+      .raw("shapes", array(slot.shapes, shape));
   std::string text = line.line();
   text.pop_back();
   return text;
@@ -156,18 +133,30 @@ std::string engineJson(const ReplayEngine& engine) {
   return text;
 }
 
-std::string vesselJson(const ReplayVessel& vessel, const std::map<std::string, int>& meshIndex) {
+std::string vesselJson(const ReplayVessel& vessel) {
   JsonLine line;
   line.field("name", vessel.name)
       .field("class", vessel.className)
       .field("size", vessel.size_m)
       .raw("track", trackJson(vessel.samples))
-      .raw("slots",
-           array(vessel.slots, [&](const ReplaySlot& slot) { return slotJson(slot, meshIndex); }))
+      .raw("slots", array(vessel.slots, slotJson))
       .raw("engines", array(vessel.engines, engineJson));
   std::string text = line.line();
   text.pop_back();
   return text;
+}
+
+std::array<float, 3> colourOf(const MeshData& mesh, const MeshGroup& group) {
+  if (group.material < 1 || static_cast<std::size_t>(group.material) > mesh.materials.size())
+    return {1, 1, 1};  // plain white
+  const MeshColour& c = mesh.materials[static_cast<std::size_t>(group.material) - 1].diffuse;
+  return {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b)};
+}
+
+void appendMirrored(std::vector<float>& out, const VECTOR3& v) {
+  out.push_back(static_cast<float>(v.x));
+  out.push_back(static_cast<float>(v.y));
+  out.push_back(static_cast<float>(-v.z));
 }
 
 std::string floats(const std::vector<float>& values, int decimals) {
@@ -254,25 +243,41 @@ std::string assemble(std::string_view page,
 
 }  // namespace
 
+PageMesh pageMeshOf(const std::string& name, const MeshData& mesh) {
+  PageMesh page;
+  page.name = name;
+  for (const MeshGroup& group : mesh.groups) {
+    PageMeshGroup out;
+    out.colour = colourOf(mesh, group);
+    for (const MeshVertex& vertex : group.vertices) {
+      appendMirrored(out.positions, vertex.pos);
+      if (group.hasNormals) appendMirrored(out.normals, vertex.normal);
+    }
+    for (const auto& triangle : group.triangles)
+      out.triangles.insert(out.triangles.end(), triangle.begin(), triangle.end());
+    page.groups.push_back(std::move(out));
+  }
+  return page;
+}
+
 std::string replayData(const ReplayRecorder& replay, const EventRecorder& events,
-                       const std::string& title, const std::vector<PageMesh>& meshes) {
-  std::map<std::string, int> meshIndex;
-  for (std::size_t i = 0; i < meshes.size(); ++i)
-    meshIndex.emplace(meshes[i].name, static_cast<int>(i));
+                       const std::string& title) {
+  const auto shapeJson = [](const ReplayShape& shape) {
+    return meshJson(pageMeshOf(shape.mesh->name, shape.geometry));
+  };
   JsonLine data;
   data.field("title", title)
       .raw("start", fixed(replay.start_s(), 3))
       .raw("end", fixed(replay.end_s(), 3))
-      .raw("meshes", array(meshes, meshJson))
-      .raw("vessels",
-           array(replay.vessels(), [&](const ReplayVessel& v) { return vesselJson(v, meshIndex); }))
+      .raw("meshes", array(replay.shapes(), shapeJson))
+      .raw("vessels", array(replay.vessels(), vesselJson))
       .raw("events", array(events.events(), eventJson));
   return safeInScript(data.line());
 }
 
 std::string replayPage(const ReplayRecorder& replay, const EventRecorder& events,
-                       const std::string& title, const std::vector<PageMesh>& meshes) {
-  const std::string data = replayData(replay, events, title, meshes);
+                       const std::string& title) {
+  const std::string data = replayData(replay, events, title);
   const std::string titleText = htmlText(title);
   return assemble(assets::replayHtml, {{"/*TITLE*/", titleText},
                                        {"/*REPLAY_CSS*/", assets::replayCss},

@@ -1,6 +1,7 @@
 #include "sim/cli/replay_recorder.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "sim/runtime/world_step.h"
 
@@ -11,48 +12,18 @@ namespace {
 // clock is a sum of steps and drifts by a few ulps.
 constexpr double spacingSlack_s = 1e-9;
 
-const Eigen::Matrix3d mirrorZ = Eigen::Vector3d(1, 1, -1).asDiagonal();
-
-Eigen::Vector3d vectorOf(const VECTOR3& v) {
-  return {v.x, v.y, v.z};
-}
-
-// The host's turn of a mesh copy, in the page's frame. A rotation by angle a about unit axis
-// u through ref r moves p to r + R (p - r).
-MeshTurn pageTurnOf(const MESHGROUP_TRANSFORM& transform) {
-  MeshTurn turn;
-  switch (transform.transform) {
-    case MESHGROUP_TRANSFORM::ROTATE: {
-      const auto& rot = transform.P.rotparam;
-      const Eigen::Vector3d axis = vectorOf(rot.axis);
-      if (axis.norm() == 0) return turn;
-      const Eigen::Matrix3d vessel =
-          Eigen::AngleAxisd(static_cast<double>(rot.angle), axis.normalized()).toRotationMatrix();
-      turn.linear = mirrorZ * vessel * mirrorZ;
-      const Eigen::Vector3d ref = pageVector(rot.ref);
-      turn.shift = ref - turn.linear * ref;
-      return turn;
-    }
-    case MESHGROUP_TRANSFORM::TRANSLATE:
-      turn.shift = pageVector(transform.P.transparam.shift);
-      return turn;
-    case MESHGROUP_TRANSFORM::SCALE:
-      turn.linear = vectorOf(transform.P.scaleparam.scale).asDiagonal();
-      return turn;
+// Whether two geometries of one mesh have the same vertices, bit for bit: a turn moves them,
+// a turn by nothing leaves every bit.
+bool sameVertices(const MeshData& a, const MeshData& b) {
+  if (a.groups.size() != b.groups.size()) return false;
+  for (std::size_t g = 0; g < a.groups.size(); ++g) {
+    const auto& va = a.groups[g].vertices;
+    const auto& vb = b.groups[g].vertices;
+    if (va.size() != vb.size() ||
+        (!va.empty() && std::memcmp(va.data(), vb.data(), va.size() * sizeof va[0]) != 0))
+      return false;
   }
-  return turn;
-}
-
-void applyTurn(MeshPose& pose, const MESHGROUP_TRANSFORM& transform) {
-  const MeshTurn turn = pageTurnOf(transform);
-  if (transform.ngrp < 0) {
-    pose.all = pose.all.then(turn);
-    for (auto& [group, groupTurn] : pose.groups) groupTurn = groupTurn.then(turn);
-    return;
-  }
-  const auto found = pose.groups.find(transform.ngrp);
-  const MeshTurn before = found == pose.groups.end() ? pose.all : found->second;
-  pose.groups[transform.ngrp] = before.then(turn);
+  return true;
 }
 
 }  // namespace
@@ -132,48 +103,53 @@ void ReplayRecorder::sample(ReplayVessel& record, const Vessel& vessel, double t
 }
 
 void ReplayRecorder::trackSlots(ReplayVessel& record, const Vessel& vessel, double t_s) {
-  if (record.openSlot.size() < vessel.meshes.size()) {
+  if (record.openSlot.size() < vessel.meshes.size())
     record.openSlot.resize(vessel.meshes.size(), -1);
-    record.turnsSeen.resize(vessel.meshes.size(), 0);
-  }
   for (std::size_t index = 0; index < record.openSlot.size(); ++index) {
-    const MeshSlot* slot = index < vessel.meshes.size() ? &vessel.meshes[index] : nullptr;
-    const Mesh* mesh = slot != nullptr ? slot->mesh : nullptr;
+    const Mesh* mesh = index < vessel.meshes.size() ? vessel.meshes[index].mesh : nullptr;
     int& open = record.openSlot[index];
-    const bool same = open >= 0 && mesh != nullptr &&
-                      record.slots[static_cast<std::size_t>(open)].mesh == mesh->name &&
-                      record.turnsSeen[index] <= slot->transforms.size();
-    if (!same && open >= 0) {
-      record.slots[static_cast<std::size_t>(open)].to_s = t_s;
+    ReplaySlot* entry = open >= 0 ? &record.slots[static_cast<std::size_t>(open)] : nullptr;
+    if (entry != nullptr && shapes_[entry->shapes.front().second].mesh != mesh) {
+      entry->to_s = t_s;
+      entry = nullptr;
       open = -1;
     }
-    if (mesh == nullptr) continue;
-    if (open < 0) {
-      ReplaySlot entry;
-      entry.slot = static_cast<int>(index);
-      entry.mesh = mesh->name;
-      if (slot->hasOffset) entry.offset_page = pageVector(slot->offset);
-      entry.from_s = t_s;
-      entry.poses.push_back(MeshPose{t_s, {}, {}});
+    if (mesh == nullptr) continue;  // a free slot, or one that shows nothing
+    if (entry == nullptr) {
+      ReplaySlot fresh;
+      fresh.slot = static_cast<int>(index);
+      fresh.mesh = mesh->name;
+      const MeshSlot& slot = vessel.meshes[index];
+      if (slot.hasOffset) fresh.offset_page = pageVector(slot.offset);
+      fresh.from_s = t_s;
+      fresh.shapes.emplace_back(t_s, fileShape(*mesh));
       open = static_cast<int>(record.slots.size());
-      record.slots.push_back(std::move(entry));
-      record.turnsSeen[index] = 0;
+      record.slots.push_back(std::move(fresh));
+      entry = &record.slots.back();
     }
-    ReplaySlot& entry = record.slots[static_cast<std::size_t>(open)];
-    if (record.turnsSeen[index] == slot->transforms.size()) continue;
-    MeshPose pose = entry.poses.back();
-    for (std::size_t i = record.turnsSeen[index]; i < slot->transforms.size(); ++i)
-      applyTurn(pose, slot->transforms[i]);
-    record.turnsSeen[index] = slot->transforms.size();
-    if (!pose.all.linear.isApprox(entry.poses.back().all.linear) ||
-        pose.groups.size() != entry.poses.back().groups.size() ||
-        !pose.all.shift.isApprox(entry.poses.back().all.shift)) {
-      pose.t_s = t_s;
-      entry.poses.push_back(std::move(pose));
-    } else {
-      entry.poses.back().groups = std::move(pose.groups);
-    }
+    trackShape(*entry, vessel, index, t_s);
   }
+}
+
+std::size_t ReplayRecorder::fileShape(const Mesh& mesh) {
+  const auto found = fileShapes_.find(&mesh);
+  if (found != fileShapes_.end()) return found->second;
+  shapes_.push_back({&mesh, mesh.data});
+  fileShapes_.emplace(&mesh, shapes_.size() - 1);
+  return shapes_.size() - 1;
+}
+
+// The vessel's own visual holds the copy that the host turns; without one, the file's pose
+// stands.
+void ReplayRecorder::trackShape(ReplaySlot& entry, const Vessel& vessel, std::size_t index,
+                                double t_s) {
+  if (vessel.visual == nullptr || index >= vessel.visual->meshes.size()) return;
+  const MeshCopy& copy = vessel.visual->meshes[index];
+  if (copy.mesh == nullptr) return;
+  const MeshData& shown = shapes_[entry.shapes.back().second].geometry;
+  if (sameVertices(copy.geometry, shown)) return;
+  shapes_.push_back({copy.mesh, copy.geometry});
+  entry.shapes.emplace_back(t_s, shapes_.size() - 1);
 }
 
 void ReplayRecorder::trackEngines(ReplayVessel& record, const Vessel& vessel, double t_s) {

@@ -1,18 +1,21 @@
 // `fly --replay`: what the replay page draws, recorded during the flight. Every vessel's
 // position, attitude, vertical speed and Mach number at most every `replaySpacing_s` of
 // flight and after every step with an event; its mesh slots with the moments each mesh
-// appears and goes and each turn of its visual's copy; its engines' levels as they change.
+// appears and goes, and the shape of its own visual's copy of each mesh whenever the host has
+// turned it; its engines' levels as they change.
 // Positions and attitudes are kept in the page's frame (ground_frame.h).
 #pragma once
 
 #include <Eigen/Core>
 #include <Eigen/Geometry>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "sim/cli/ground_frame.h"
+#include "sim/runtime/mesh_file.h"
 #include "sim/runtime/simulation.h"
 
 namespace sim::cli {
@@ -27,31 +30,22 @@ struct ReplaySample {
   double mach = 0;
 };
 
-// A turn (or shift or scaling) of mesh vertices in the page frame: p -> linear p + shift.
-struct MeshTurn {
-  Eigen::Matrix3d linear = Eigen::Matrix3d::Identity();
-  Eigen::Vector3d shift = Eigen::Vector3d::Zero();
-  MeshTurn then(const MeshTurn& next) const {
-    return {next.linear * linear, next.linear * shift + next.shift};
-  }
+// One geometry of one mesh as the page draws it: the file's, or a visual's copy as the host
+// had turned it. Shapes are shared: every slot that shows a mesh in its file's pose uses one.
+struct ReplayShape {
+  const Mesh* mesh = nullptr;
+  MeshData geometry;  // mesh frame
 };
 
-// How a visual's copy of one mesh is turned from the file's pose since `t_s`: `all` for every
-// group that `groups` does not name.
-struct MeshPose {
-  double t_s = 0;
-  MeshTurn all;
-  std::map<int, MeshTurn> groups;
-};
-
-// One mesh in one slot from `from_s` until `to_s` (open while it is still there).
+// One mesh in one slot from `from_s` until `to_s` (open while it is still there), and the
+// shapes it took: (from when, index into ReplayRecorder::shapes()).
 struct ReplaySlot {
   int slot = 0;
   std::string mesh;
   Eigen::Vector3d offset_page = Eigen::Vector3d::Zero();
   double from_s = 0;
   std::optional<double> to_s;
-  std::vector<MeshPose> poses;  // the first at from_s: the file's pose
+  std::vector<std::pair<double, std::size_t>> shapes;
 };
 
 struct ReplayEngine {
@@ -85,6 +79,7 @@ class ReplayRecorder {
   void finish(const Simulation& simulation);
 
   const std::vector<ReplayVessel>& vessels() const { return vessels_; }
+  const std::vector<ReplayShape>& shapes() const { return shapes_; }
   double start_s() const { return start_s_; }
   double end_s() const { return end_s_; }
 
@@ -93,10 +88,14 @@ class ReplayRecorder {
   ReplayVessel& vesselFor(const Vessel& vessel, double t_s);
   void sample(ReplayVessel& record, const Vessel& vessel, double t_s);
   void trackSlots(ReplayVessel& record, const Vessel& vessel, double t_s);
+  std::size_t fileShape(const Mesh& mesh);
+  void trackShape(ReplaySlot& entry, const Vessel& vessel, std::size_t index, double t_s);
   void trackEngines(ReplayVessel& record, const Vessel& vessel, double t_s);
 
   GroundFrame ground_;
   std::vector<ReplayVessel> vessels_;
+  std::vector<ReplayShape> shapes_;
+  std::map<const Mesh*, std::size_t> fileShapes_;
   std::map<int, std::size_t> byId_;
   double start_s_ = 0;
   double end_s_ = 0;

@@ -116,12 +116,6 @@
     return level;
   }
 
-  function poseAt(poses, t) {
-    var pose = poses[0];
-    for (var i = 1; i < poses.length && poses[i].t <= t + 1e-9; ++i) pose = poses[i];
-    return pose;
-  }
-
   // ---- the scene ----
 
   var view = document.getElementById('view');
@@ -208,22 +202,21 @@
     });
   });
 
-  function matrixOf(m) {
-    return new THREE.Matrix4().set(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7],
-                                   m[8], m[9], m[10], m[11], 0, 0, 0, 1);
-  }
-
-  function makeSlot(vessel, slot) {
+  // A slot's mesh: one group of objects per shape it takes (the file's, then each turn of it
+  // that the host made), of which the one in force is shown.
+  function makeSlot(slot) {
     var node = new THREE.Group();
     node.position.set(slot.offset[0], slot.offset[1], slot.offset[2]);
-    var parts = slot.mesh >= 0 ? meshGeometries[slot.mesh] : [];
-    var objects = parts.map(function (part) {
-      var object = new THREE.Mesh(part.geometry, part.material);
-      object.matrixAutoUpdate = false;
-      node.add(object);
-      return object;
+    var shapes = slot.shapes.map(function (change) {
+      var shape = new THREE.Group();
+      meshGeometries[change[1]].forEach(function (part) {
+        shape.add(new THREE.Mesh(part.geometry, part.material));
+      });
+      shape.visible = false;
+      node.add(shape);
+      return { from: change[0], node: shape };
     });
-    return { data: slot, node: node, objects: objects, pose: null };
+    return { data: slot, node: node, shapes: shapes };
   }
 
   function makeFlame(engine) {
@@ -247,13 +240,17 @@
     scene.add(root);
     var vessel = {
       name: data.name, size: data.size, track: decodeTrack(data.track), root: root,
-      slots: data.slots.map(function (slot) { return makeSlot(data, slot); }),
+      slots: data.slots.map(makeSlot),
       flames: data.engines.map(makeFlame),
       state: { position: new THREE.Vector3(), attitude: new THREE.Quaternion() }
     };
     vessel.slots.forEach(function (slot) { root.add(slot.node); });
     vessel.flames.forEach(function (flame) { root.add(flame.object); });
-    var drawn = vessel.slots.some(function (slot) { return slot.objects.length > 0; });
+    var drawn = vessel.slots.some(function (slot) {
+      return slot.data.shapes.some(function (change) {
+        return flight.meshes[change[1]].groups.length > 0;
+      });
+    });
     if (!drawn) root.add(standIn(data));
     return vessel;
   });
@@ -270,14 +267,9 @@
     vessel.slots.forEach(function (slot) {
       var d = slot.data;
       slot.node.visible = t >= d.from - 1e-9 && (d.to === null || t < d.to - 1e-9);
-      if (!slot.node.visible) return;
-      var pose = poseAt(d.poses, t);
-      if (pose === slot.pose) return;
-      slot.pose = pose;
-      slot.objects.forEach(function (object, group) {
-        object.matrix.copy(matrixOf(pose.groups[group] || pose.all));
-        object.matrixWorldNeedsUpdate = true;
-      });
+      var current = 0;
+      for (var i = 1; i < slot.shapes.length && slot.shapes[i].from <= t + 1e-9; ++i) current = i;
+      slot.shapes.forEach(function (shape, i) { shape.node.visible = i === current; });
     });
     vessel.flames.forEach(function (flame) {
       var level = levelAt(flame.data.levels, t);

@@ -1,10 +1,12 @@
 // fly --replay's recording and page data, from the first 12 s of the default descent with a
 // visual for every vessel: when states are sampled, where the brake canopy's slot opens and
-// how the capsule's turn of it is kept, the page frame's handedness and the page's escaping.
+// which shapes of it are kept, the page frame's handedness and the page's escaping.
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <string>
 
@@ -91,7 +93,15 @@ TEST_F(ReplayFlight, SamplesAtMostEverySpacingPlusEveryEventStep) {
   }
 }
 
-TEST_F(ReplayFlight, BrakeCanopyAppearsAtItsEventTurnedAsTheCapsuleAsked) {
+// The middle of a group's vertices, page frame.
+Eigen::Vector3d centreOf(const sim::MeshGroup& group) {
+  Eigen::Vector3d sum = Eigen::Vector3d::Zero();
+  for (const auto& vertex : group.vertices)
+    sum += Eigen::Vector3d(vertex.pos.x, vertex.pos.y, -vertex.pos.z);
+  return sum / static_cast<double>(group.vertices.size());
+}
+
+TEST_F(ReplayFlight, BrakeCanopyAppearsAtItsEventTurnedAsTheHostTurnedIt) {
   const auto& capsule = replay_->vessels().front();
   const sim::cli::ReplaySlot* brake = nullptr;
   for (const auto& slot : capsule.slots)
@@ -102,21 +112,25 @@ TEST_F(ReplayFlight, BrakeCanopyAppearsAtItsEventTurnedAsTheCapsuleAsked) {
     if (event.event == "mesh_added") added_s = event.t_s;
   EXPECT_EQ(brake->from_s, added_s);
   EXPECT_FALSE(brake->to_s.has_value());
-  // The file's pose, then the capsule's one turn in the next step; the turns by 0 that follow
-  // leave no pose of their own.
-  ASSERT_EQ(brake->poses.size(), 2U);
-  EXPECT_TRUE(brake->poses[0].all.linear.isIdentity());
-  EXPECT_NEAR(brake->poses[1].t_s - added_s, step_s, clockSlack_s);
-  const Eigen::AngleAxisd turn(brake->poses[1].all.linear);
-  EXPECT_NEAR(turn.angle(), 1.1024, 1e-4);
-  // About (0.8793, 0.4763, 0) in the capsule's frame; the page's mirror keeps x and y.
-  EXPECT_NEAR(std::abs(turn.axis().x()), 0.8793, 1e-4);
-  EXPECT_NEAR(std::abs(turn.axis().y()), 0.4763, 1e-4);
-  EXPECT_NEAR(turn.axis().z(), 0, 1e-9);
+  // The file's shape, then the visual's copy after the capsule's one turn in the next step;
+  // the turns by 0 that follow leave no shape of their own.
+  ASSERT_EQ(brake->shapes.size(), 2U);
+  EXPECT_NEAR(brake->shapes[1].first - added_s, step_s, clockSlack_s);
+  const auto& turned = replay_->shapes()[brake->shapes[1].second];
+  EXPECT_EQ(turned.mesh->name, "Nerova\\BrakeShute");
+  const sim::Vessel& vessel = *simulation_->vessels().front();
+  const std::size_t slot = static_cast<std::size_t>(brake->slot);
+  EXPECT_EQ(turned.geometry.groups[0].vertices[0].pos.x,
+            vessel.visual->meshes[slot].geometry.groups[0].vertices[0].pos.x);
+  // On the page the canopy's centre lies along the chute axis from the centre of gravity
+  // through the riser point (the slot's offset), mirrored as the page is.
+  const Eigen::Vector3d axis = brake->offset_page.normalized();
+  const Eigen::Vector3d canopy = centreOf(turned.geometry.groups[0]).normalized();
+  EXPECT_LT(std::acos(std::min(1.0, axis.dot(canopy))), 0.5 * std::numbers::pi / 180);
 }
 
 TEST_F(ReplayFlight, PageTrackColumnsAddUpToTheSamples) {
-  const std::string data = sim::cli::replayData(*replay_, *events_, "descent", {});
+  const std::string data = sim::cli::replayData(*replay_, *events_, "descent");
   const auto& capsule = replay_->vessels().front();
   const auto column = data.find("\"y\":[", data.find("\"track\""));
   ASSERT_NE(column, std::string::npos);
@@ -146,14 +160,15 @@ TEST(GroundFrame, VesselPointsAgreeWithTheVesselsPagePose) {
     const Eigen::Vector3d direct = ground.pagePosition(planet);
     const Eigen::Vector3d posed = ground.pagePosition(pos_planet) +
                                   ground.pageAttitude(att) * sim::cli::pageVector(point_vessel);
-    EXPECT_LT((direct - posed).norm(), curvatureSlack_m) << direct.transpose() << " / " << posed.transpose();
+    EXPECT_LT((direct - posed).norm(), curvatureSlack_m)
+        << direct.transpose() << " / " << posed.transpose();
   }
   EXPECT_NEAR(ground.pagePosition(origin_planet).y(), origin_planet.norm() - 6.37101e6, 1e-6);
 }
 
 TEST_F(ReplayFlight, TextCannotBreakOutOfThePage) {
   const std::string title = "</script><b>&";
-  const std::string page = sim::cli::replayPage(*replay_, *events_, title, {});
+  const std::string page = sim::cli::replayPage(*replay_, *events_, title);
   EXPECT_EQ(page.find(title), std::string::npos);
   EXPECT_NE(page.find("<title>&lt;/script&gt;&lt;b&gt;&amp;</title>"), std::string::npos);
   EXPECT_NE(page.find("\"title\":\"\\u003c/script>\\u003cb>&\""), std::string::npos);
