@@ -7,6 +7,7 @@
 
 #include "sim/cli/json_line.h"
 #include "sim/cli/replay_assets.h"
+#include "sim/cli/svg_chart.h"
 
 namespace sim::cli {
 namespace {
@@ -202,29 +203,6 @@ std::string safeInScript(const std::string& json) {
   return out;
 }
 
-std::string htmlText(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 // The template with each marker replaced by its content. Only the template is searched, so
 // a marker's text inside a content is left alone; every marker must be there, in this order.
 std::string assemble(std::string_view page,
@@ -278,7 +256,7 @@ std::string replayData(const ReplayRecorder& replay, const EventRecorder& events
 std::string replayPage(const ReplayRecorder& replay, const EventRecorder& events,
                        const std::string& title) {
   const std::string data = replayData(replay, events, title);
-  const std::string titleText = htmlText(title);
+  const std::string titleText = svg::escape(title);  // markup's escapes serve HTML too
   return assemble(assets::replayHtml, {{"/*TITLE*/", titleText},
                                        {"/*REPLAY_CSS*/", assets::replayCss},
                                        {"/*FLIGHT_DATA*/", data},
