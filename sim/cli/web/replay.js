@@ -10,6 +10,13 @@
 (function () {
   'use strict';
 
+  // A fault stops the replay; say so on the page rather than leave a blank view.
+  window.addEventListener('error', function (event) {
+    var box = document.getElementById('failure');
+    box.textContent = 'The replay stopped: ' + event.message;
+    box.hidden = false;
+  });
+
   var flight = JSON.parse(document.getElementById('flight-data').textContent);
   var options = parseFragment(location.hash);
   var paint = options.paint ? parsePaint(options.paint) : null;
