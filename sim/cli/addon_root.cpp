@@ -32,4 +32,13 @@ std::filesystem::path resolveAddonRoot(const std::string& given) {
   throw HostError("no add-on tree next to the executable; name one with --root");
 }
 
+std::filesystem::path resolveScenarioPath(const std::string& given,
+                                          const std::filesystem::path& root) {
+  const std::filesystem::path path = given;
+  std::error_code unreadable;  // the load names the file it cannot open
+  if (std::filesystem::exists(path, unreadable) || path.is_absolute()) return path;
+  if (std::filesystem::exists(root / path, unreadable)) return root / path;
+  return path;
+}
+
 }  // namespace sim::cli

@@ -15,6 +15,12 @@ std::optional<std::filesystem::path> defaultAddonRoot();
 // named folder is no add-on tree or when there is no default.
 std::filesystem::path resolveAddonRoot(const std::string& given);
 
+// A scenario named on the command line: the path as given when it exists (or is absolute),
+// else its place in the add-on tree (Scenarios/Nerova/MainChute.scn); as given when neither
+// exists, for the load to name what it cannot open.
+std::filesystem::path resolveScenarioPath(const std::string& given,
+                                          const std::filesystem::path& root);
+
 // True when `root` holds Config/ and Modules/.
 bool isAddonRoot(const std::filesystem::path& root);
 

@@ -21,15 +21,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t keyStateSize = 256;
 constexpr char keyHeld = static_cast<char>(0x80);
 
-fs::path resolveScenario(const FlyOptions& options, const fs::path& root) {
-  if (options.scenario.empty()) return root / defaultScenario;
-  const fs::path given = options.scenario;
-  std::error_code unreadable;  // the load names the file it cannot open
-  if (fs::exists(given, unreadable) || given.is_absolute()) return given;
-  if (fs::exists(root / given, unreadable)) return root / given;
-  return given;
-}
-
 // Simulated seconds to fly; "landed" means until every vessel is landed, capped.
 struct StopRule {
   bool untilLanded = true;
@@ -121,7 +112,8 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   if (!(options.dt_s > 0)) throw HostError("bad --dt: want a step > 0 s");
   const std::vector<KeyPress> keys = parseKeys(options);
   const fs::path root = resolveAddonRoot(options.root);
-  const fs::path scenario = resolveScenario(options, root);
+  const fs::path scenario = options.scenario.empty() ? root / defaultScenario
+                                                     : resolveScenarioPath(options.scenario, root);
 
   FlyOutputs outputs({options.save, options.events, options.calls});
 

@@ -6,12 +6,15 @@
 #include <ostream>
 
 #include "sim/cli/addon_root.h"
+#include "sim/cli/listing_text.h"
+#include "sim/cli/mesh_listing.h"
 #include "sim/cli/svg_chart.h"
 #include "sim/cli/trace_writer.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/output_file.h"
 #include "sim/runtime/simulation.h"
 #include "sim/scenario/class_config.h"
+#include "sim/scenario/scenario_file.h"
 
 namespace sim::cli {
 namespace {
@@ -33,27 +36,18 @@ std::string coefficientText(double value) {
   return text == "-0" ? "0" : text;
 }
 
-std::string number(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
-}
-
-std::string vec(const VECTOR3& v) {
-  return "(" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + ")";
-}
-
 void printBody(const Vessel& vessel, std::ostream& out) {
   const ClassCaps& caps = vessel.caps;
-  out << "size            " << number(caps.size_m) << " m\n"
-      << "empty mass      " << number(caps.emptyMass_kg) << " kg\n"
-      << "total mass      " << number(vessel.totalMass_kg()) << " kg (tanks as created)\n"
-      << "inertia (PMI)   " << vec(caps.effectivePmi()) << " m^2"
+  out << "size            " << listingNumber(caps.size_m) << " m\n"
+      << "empty mass      " << listingNumber(caps.emptyMass_kg) << " kg\n"
+      << "total mass      " << listingNumber(vessel.totalMass_kg()) << " kg (tanks as created)\n"
+      << "inertia (PMI)   " << listingVector(caps.effectivePmi()) << " m^2"
       << (caps.pmi_m2 ? "" : " (host default)") << "\n"
-      << "cross sections  " << vec(caps.crossSections_m2) << " m^2\n"
-      << "drag coeffs     z+ " << number(caps.cwZPos) << ", z- " << number(caps.cwZNeg) << ", x "
-      << number(caps.cwX) << ", y " << number(caps.cwY) << "\n"
-      << "rotation drag   " << vec(caps.rotDrag) << "\n";
+      << "cross sections  " << listingVector(caps.crossSections_m2) << " m^2\n"
+      << "drag coeffs     z+ " << listingNumber(caps.cwZPos) << ", z- "
+      << listingNumber(caps.cwZNeg) << ", x " << listingNumber(caps.cwX) << ", y "
+      << listingNumber(caps.cwY) << "\n"
+      << "rotation drag   " << listingVector(caps.rotDrag) << "\n";
 }
 
 void printTouchdown(const Vessel& vessel, std::ostream& out) {
@@ -62,11 +56,11 @@ void printTouchdown(const Vessel& vessel, std::ostream& out) {
     return;
   }
   const TouchdownPoints& td = *vessel.touchdown;
-  out << "touchdown points (stiffness " << number(td.stiffness_N_per_m) << " N/m, damping "
-      << number(td.damping_N_s_per_m) << " N s/m, friction " << number(td.muLng) << " along, "
-      << number(td.muLat) << " across):\n";
+  out << "touchdown points (stiffness " << listingNumber(td.stiffness_N_per_m) << " N/m, damping "
+      << listingNumber(td.damping_N_s_per_m) << " N s/m, friction " << listingNumber(td.muLng)
+      << " along, " << listingNumber(td.muLat) << " across):\n";
   for (std::size_t i = 0; i < td.points.size(); ++i)
-    out << "  " << i << "  " << vec(td.points[i]) << " m\n";
+    out << "  " << i << "  " << listingVector(td.points[i]) << " m\n";
 }
 
 void printAttachments(const Vessel& vessel, std::ostream& out) {
@@ -75,8 +69,8 @@ void printAttachments(const Vessel& vessel, std::ostream& out) {
   for (const auto& a : vessel.attachments) {
     const int index = a->toParent ? toParent++ : toChild++;
     out << "  " << (a->toParent ? "to parent " : "to child  ") << index << "  id \"" << a->id
-        << "\"  pos " << vec(a->pos) << " m  dir " << vec(a->dir) << "  rot " << vec(a->rot)
-        << (a->loose ? "  loose" : "") << "\n";
+        << "\"  pos " << listingVector(a->pos) << " m  dir " << listingVector(a->dir) << "  rot "
+        << listingVector(a->rot) << (a->loose ? "  loose" : "") << "\n";
   }
 }
 
@@ -84,8 +78,9 @@ void printTanks(const Vessel& vessel, std::ostream& out) {
   out << "tanks: " << vessel.tanks.size() << "\n";
   for (std::size_t i = 0; i < vessel.tanks.size(); ++i) {
     const Propellant& tank = *vessel.tanks[i];
-    out << "  " << i << "  max " << number(tank.maxMass_kg) << " kg, holds " << number(tank.mass_kg)
-        << " kg, efficiency " << number(tank.efficiency) << "\n";
+    out << "  " << i << "  max " << listingNumber(tank.maxMass_kg) << " kg, holds "
+        << listingNumber(tank.mass_kg) << " kg, efficiency " << listingNumber(tank.efficiency)
+        << "\n";
   }
 }
 
@@ -100,10 +95,10 @@ void printThrusters(const Vessel& vessel, std::ostream& out) {
   for (std::size_t i = 0; i < vessel.thrusters.size(); ++i) {
     const Thruster& t = *vessel.thrusters[i];
     const int tank = tankIndex(vessel, t.tank);
-    out << "  " << i << "  pos " << vec(t.pos) << " m  dir " << vec(t.dir) << "  max thrust "
-        << number(t.maxThrust_N) << " N  isp " << number(t.isp0) << " m/s  isp_ref "
-        << number(t.ispRef) << " m/s at " << number(t.pRef_Pa) << " Pa  tank "
-        << (tank < 0 ? std::string("none") : std::to_string(tank)) << "\n";
+    out << "  " << i << "  pos " << listingVector(t.pos) << " m  dir " << listingVector(t.dir)
+        << "  max thrust " << listingNumber(t.maxThrust_N) << " N  isp " << listingNumber(t.isp0)
+        << " m/s  isp_ref " << listingNumber(t.ispRef) << " m/s at " << listingNumber(t.pRef_Pa)
+        << " Pa  tank " << (tank < 0 ? std::string("none") : std::to_string(tank)) << "\n";
   }
 }
 
@@ -112,15 +107,16 @@ void printAerodynamics(const Vessel& vessel, std::ostream& out) {
   for (std::size_t i = 0; i < vessel.airfoils.size(); ++i) {
     const Airfoil& a = *vessel.airfoils[i];
     out << "  " << i << "  " << (a.align == LIFT_HORIZONTAL ? "horizontal" : "vertical")
-        << " lift  ref " << vec(a.ref) << " m  chord " << number(a.chord_m) << " m  area "
-        << number(a.area_m2) << " m^2  aspect ratio " << number(a.aspectRatio) << "\n";
+        << " lift  ref " << listingVector(a.ref) << " m  chord " << listingNumber(a.chord_m)
+        << " m  area " << listingNumber(a.area_m2) << " m^2  aspect ratio "
+        << listingNumber(a.aspectRatio) << "\n";
   }
   out << "drag elements: " << vessel.dragElements.size() << "\n";
   for (std::size_t i = 0; i < vessel.dragElements.size(); ++i) {
     const DragElement& d = vessel.dragElements[i];
     out << "  " << i << "  value now "
-        << (d.drag != nullptr ? number(*d.drag) : std::string("(no address)")) << "  factor "
-        << number(d.factor) << "  ref " << vec(d.ref) << " m\n";
+        << (d.drag != nullptr ? listingNumber(*d.drag) : std::string("(no address)")) << "  factor "
+        << listingNumber(d.factor) << "  ref " << listingVector(d.ref) << " m\n";
   }
 }
 
@@ -129,7 +125,7 @@ std::string airfoilName(const Vessel& vessel, std::size_t index) {
   const Airfoil& a = *vessel.airfoils[index];
   return "airfoil " + std::to_string(index) + ": " +
          (a.align == LIFT_HORIZONTAL ? "horizontal" : "vertical") + " lift, chord " +
-         number(a.chord_m) + " m, area " + number(a.area_m2) + " m\u00b2";
+         listingNumber(a.chord_m) + " m, area " + listingNumber(a.area_m2) + " m\u00b2";
 }
 
 void writeFile(const std::string& target, const std::string& text) {
@@ -138,7 +134,36 @@ void writeFile(const std::string& target, const std::string& text) {
   file.commit();
 }
 
-int inspect(const InspectOptions& options, std::ostream& out) {
+bool endsWith(const std::string& text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+int inspectMeshFile(const InspectOptions& options, std::ostream& out) {
+  const MeshData mesh = readMeshFile(options.className);
+  out << "mesh  " << options.className << "\n" << meshListing(mesh);
+  return 0;
+}
+
+int inspectScenario(const InspectOptions& options, std::ostream& out, std::ostream& err) {
+  const fs::path root = resolveAddonRoot(options.root);
+  const fs::path scenario = resolveScenarioPath(options.className, root);
+  Simulation simulation(root / "Modules");
+  const ScenarioDocument document = loadScenario(simulation, scenario, root);
+  for (const auto& warning : document.warnings) err << scenario.string() << ": " << warning << "\n";
+  for (const std::string& warning : simulation.takeWarnings()) err << warning << "\n";
+  out << "scenario  " << scenario.string() << "\n";
+  printVesselMeshes(simulation, out);
+  return 0;
+}
+
+int inspect(const InspectOptions& options, std::ostream& out, std::ostream& err) {
+  if (endsWith(options.className, ".msh") || endsWith(options.className, ".scn")) {
+    if (!options.polar.empty() || !options.plot.empty())
+      throw HostError("--polar and --plot are for a vessel class, not a file");
+    return endsWith(options.className, ".msh") ? inspectMeshFile(options, out)
+                                               : inspectScenario(options, out, err);
+  }
   const fs::path root = resolveAddonRoot(options.root);
   const std::string moduleName = moduleOfClass(root / "Config", options.className);
   Simulation simulation(root / "Modules");
@@ -289,7 +314,7 @@ std::string polarSvg(const std::string& className,
 
 int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& err) {
   try {
-    return inspect(options, out);
+    return inspect(options, out, err);
   } catch (const HostError& error) {
     err << (error.file().empty() ? "nerova-sim inspect: " : "") << error.where() << "\n";
     return 2;

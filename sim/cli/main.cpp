@@ -31,8 +31,11 @@ void addFly(CLI::App& app, sim::cli::FlyOptions& options) {
 }
 
 void addInspect(CLI::App& app, sim::cli::InspectOptions& options) {
-  CLI::App* inspect = app.add_subcommand("inspect", "Show what a vessel class declares");
-  inspect->add_option("class", options.className, "Vessel class (Config/Vessels/<class>.cfg)")
+  CLI::App* inspect = app.add_subcommand(
+      "inspect", "Show what a vessel class declares, or the meshes of a scenario or a mesh file");
+  inspect
+      ->add_option("class", options.className,
+                   "Vessel class (Config/Vessels/<class>.cfg), scenario (.scn) or mesh file (.msh)")
       ->required();
   inspect->add_option("--root", options.root, "Add-on tree with Config/ and Modules/");
   inspect->add_option("--polar", options.polar, "Write each airfoil's polar as CSV");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/mesh_inputs.h"
 #include "fuzz/scenario_inputs.h"
 #include "sim/flight/atmosphere.h"
 #include "tests/support/addon_paths.h"
@@ -30,6 +31,7 @@ const FuzzTarget targets[] = {
     {"capsule_state", fuzz::feedCapsuleBlock},
     {"shell_state", fuzz::feedShellBlock},
     {"scenario_file", fuzz::feedScenarioText},
+    {"mesh_file", [](std::string_view text, const fs::path&) { fuzz::feedMeshText(text); }},
 };
 
 void PrintTo(const FuzzTarget& target, std::ostream* out) {

@@ -72,6 +72,53 @@ TEST(Inspect, RefusesUnknownClassesAndTrees) {
   }
 }
 
+sim::cli::InspectOptions target(const std::string& name) {
+  return {.className = name, .root = {}, .polar = {}, .plot = {}};
+}
+
+TEST(InspectMeshes, ListsEachVesselsMeshSlotsOfAScenario) {
+  const Result r = inspect(target("Scenarios/Nerova/BrakeChute.scn"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const char* expected :
+       {"Nerova (NerovaCapsule): 3 mesh slot(s)", "slot 0  Nerova\\Capsule", "Hull  material 1",
+        "slot 1  Nerova\\ShuteDoor", "offset (0, 0.4, 0.9) m", "slot 2  Nerova\\BrakeShute",
+        "Canopy  material 1 \"canopy\"", "Lines  material 2 \"lines\"",
+        "NerovaShield (NerovaReentryShield): 1 mesh slot(s)", "bounding box: (-1, -1, -0.41)"})
+    EXPECT_THAT(r.out, testing::HasSubstr(expected));
+}
+
+TEST(InspectMeshes, ListsAMeshFileAndRefusesAMalformedOne) {
+  Scratch dir;
+  test::writeFile(dir / "plate.msh",
+                  "MSHX1\nGROUPS 2\nLABEL Plate\nGEOM 3 1\n0 0 0\n2 0 0\n0 1 -1\n0 1 2\n"
+                  "GEOM 0 0\nMATERIALS 0\n");
+  const Result r = inspect(target(dir / "plate.msh"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* expected :
+       {"groups: 2, vertices 3, triangles 1", "0  Plate  material 0 (plain white)  vertices 3",
+        "1  (no label)", "bounding box: (0, 0, -1) to (2, 1, 0) m", "materials: 0"})
+    EXPECT_THAT(r.out, testing::HasSubstr(expected));
+
+  test::writeFile(dir / "bad.msh", "MSHX1\nGROUPS 1\nGEOM 1 0\n");
+  const Result bad = inspect(target(dir / "bad.msh"));
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_THAT(bad.err, testing::HasSubstr("bad.msh:3: file ends"));
+  EXPECT_EQ(bad.out, "");
+}
+
+TEST(InspectMeshes, ScenarioWithMissingMeshFilesListsSlotsShowingNothing) {
+  Scratch tree;
+  for (const char* folder : {"Config", "Modules", "Scenarios"})
+    fs::create_directory_symlink(test::addonDir() / folder, tree.path() / folder);
+  sim::cli::InspectOptions options = target("Scenarios/Nerova/Descent.scn");
+  options.root = tree.path().string();
+  const Result r = inspect(options);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, testing::HasSubstr("slot 0  shows nothing (no mesh loaded)"));
+  EXPECT_THAT(r.err, testing::HasSubstr("mesh not found: "));
+}
+
 // The capsule's coefficient table: angle of attack, lift, moment and drag at each breakpoint.
 struct Breakpoint {
   int aoa_deg;

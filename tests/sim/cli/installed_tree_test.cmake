@@ -1,7 +1,8 @@
 # The installed add-on tree and its packages, run by CTest in script mode:
 #   cmake -DMODE=install|package -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -P installed_tree_test.cmake
 # install: `cmake --install` into a fresh prefix, then the installed tool flies the default
-#          descent and inspects a class from that tree alone, with no library path set.
+#          descent, inspects a class and the meshes of each scenario from that tree alone,
+#          with no library path set.
 # package: cpack makes the .tar.gz and the .zip, each holding the whole tree.
 cmake_minimum_required(VERSION 3.25)
 
@@ -14,7 +15,12 @@ set(tree_files
   Config/Vessels/NerovaCapsule.cfg
   Config/Vessels/NerovaShuteDoor.cfg
   Config/Vessels/NerovaReentryShield.cfg
-  Scenarios/Nerova/Descent.scn)
+  Scenarios/Nerova/Descent.scn
+  Meshes/Nerova/Capsule.msh
+  Meshes/Nerova/ShuteDoor.msh
+  Meshes/Nerova/ReentryShield.msh
+  Meshes/Nerova/BrakeShute.msh
+  Meshes/Nerova/MainShute.msh)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -53,6 +59,14 @@ if(MODE STREQUAL "install")
   if(NOT out MATCHES "module  nerova_capsule \\(${prefix}/Modules/libnerova_capsule.so\\)")
     message(FATAL_ERROR "the capsule's module was not taken from the installed tree:\n${out}")
   endif()
+
+  # Every mesh the scenarios name loads from the installed tree.
+  foreach(scenario Descent BrakeChute MainChute)
+    run(${clean_env} ${prefix}/bin/nerova-sim inspect Scenarios/Nerova/${scenario}.scn)
+    if(out MATCHES "shows nothing" OR NOT out MATCHES "${prefix}/Meshes/Nerova/Capsule.msh")
+      message(FATAL_ERROR "${scenario}.scn's meshes did not load from the installed tree:\n${out}")
+    endif()
+  endforeach()
 elseif(MODE STREQUAL "package")
   run(${CMAKE_COMMAND} -E chdir ${BUILD_DIR} cpack -B ${WORK_DIR})
   foreach(extension tar.gz zip)
