@@ -1,32 +1,39 @@
 #include "sim/cli/flight_watch.h"
 
+#include "sim/cli/replay_page.h"
 #include "sim/runtime/host_error.h"
 
 namespace sim::cli {
 
 FlightWatch::FlightWatch(const FlyOptions& options, const Simulation& simulation, OutputFile* trace,
-                         OutputFile* plot)
-    : plotFile_(plot) {
+                         OutputFile* plot, OutputFile* replay)
+    : plotFile_(plot), replayFile_(replay) {
   if (options.traceEvery < 1)
     throw HostError("bad --trace-every " + std::to_string(options.traceEvery) +
                     ": want a whole number of steps >= 1");
   if (trace != nullptr) trace_.emplace(*trace, simulation, options.traceEvery);
   if (plot != nullptr) chart_.emplace(simulation);
+  if (replay != nullptr) replay_.emplace(simulation);
   if (trace_) trace_->sample(simulation, step_);
   if (chart_) chart_->sample(simulation);
 }
 
-void FlightWatch::afterStep(const Simulation& simulation) {
+void FlightWatch::afterStep(const Simulation& simulation, const EventRecorder& events) {
   ++step_;
   if (trace_) trace_->sample(simulation, step_);
   if (chart_) chart_->sample(simulation);
+  if (replay_) replay_->afterStep(simulation, events.events().size());
 }
 
 void FlightWatch::finish(const Simulation& simulation, const EventRecorder& events,
                          const std::filesystem::path& scenario, const std::filesystem::path& root) {
   if (trace_) trace_->finish(simulation, step_);
-  if (!chart_) return;
-  plotFile_->write(chart_->svg(scenarioTitle(scenario, root), events));
+  const std::string title = scenarioTitle(scenario, root);
+  if (chart_) plotFile_->write(chart_->svg(title, events));
+  if (replay_) {
+    replay_->finish(simulation);
+    replayFile_->write(replayPage(*replay_, events, title));
+  }
 }
 
 std::string scenarioTitle(const std::filesystem::path& scenario,

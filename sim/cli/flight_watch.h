@@ -1,4 +1,4 @@
-// What `fly` records of the flight frame by frame, for --trace and --plot.
+// What `fly` records of the flight frame by frame, for --trace, --plot and --replay.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include "sim/cli/event_recorder.h"
 #include "sim/cli/flight_chart.h"
 #include "sim/cli/fly_command.h"
+#include "sim/cli/replay_recorder.h"
 #include "sim/cli/trace_writer.h"
 #include "sim/runtime/output_file.h"
 
@@ -15,15 +16,15 @@ namespace sim::cli {
 
 class FlightWatch {
  public:
-  // Takes the state before the first step. `trace` and `plot` are the files to write into,
-  // null when not asked for. Throws HostError on a bad --trace-every.
+  // Takes the state before the first step. `trace`, `plot` and `replay` are the files to write
+  // into, null when not asked for. Throws HostError on a bad --trace-every.
   FlightWatch(const FlyOptions& options, const Simulation& simulation, OutputFile* trace,
-              OutputFile* plot);
+              OutputFile* plot, OutputFile* replay);
 
-  // After each step.
-  void afterStep(const Simulation& simulation);
-  // After the last step: the trace's last rows, then the chart, titled after the scenario.
-  // The files are committed by their owner.
+  // After each step; `events` are the flight's events so far.
+  void afterStep(const Simulation& simulation, const EventRecorder& events);
+  // After the last step: the trace's last rows, then the chart and the replay page, titled
+  // after the scenario. The files are committed by their owner.
   void finish(const Simulation& simulation, const EventRecorder& events,
               const std::filesystem::path& scenario, const std::filesystem::path& root);
 
@@ -32,6 +33,8 @@ class FlightWatch {
   std::optional<TraceWriter> trace_;
   std::optional<FlightChart> chart_;
   OutputFile* plotFile_ = nullptr;
+  std::optional<ReplayRecorder> replay_;
+  OutputFile* replayFile_ = nullptr;
 };
 
 // "Descent (Scenarios/Nerova/Descent.scn)": the scenario's name and its place in the tree.

@@ -117,7 +117,8 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   const fs::path root = resolveAddonRoot(options.root);
   const fs::path scenario = resolveScenario(options.scenario, root);
 
-  FlyOutputs outputs({options.save, options.events, options.calls, options.trace, options.plot});
+  FlyOutputs outputs(
+      {options.save, options.events, options.calls, options.trace, options.plot, options.replay});
 
   Simulation simulation(root / "Modules");
   if (!options.wind.empty()) simulation.wind = parseWind(options.wind);
@@ -130,10 +131,11 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
     err << terminalText(scenario.string() + ": " + warning) << "\n";
   reportHostWarnings(simulation, err);
   if (options.prepareStart) options.prepareStart(simulation);
-  if (options.visual)
+  // A replay draws the canopies as the capsule turns them, which it does only for a visual.
+  if (options.visual || !options.replay.empty())
     for (const auto& vessel : simulation.vessels()) simulation.createVisual(*vessel);
   refreshFlightReadouts(simulation);
-  FlightWatch watch(options, simulation, outputs.trace(), outputs.plot());
+  FlightWatch watch(options, simulation, outputs.trace(), outputs.plot(), outputs.replay());
   FlightGuard guard(simulation);
 
   const double end_s = simulation.time_s + stop.flight_s;
@@ -146,7 +148,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
     stepWorld(simulation, options.dt_s);
     guard.afterStep(simulation, options.dt_s);
     outputs.drainCalls(simulation);
-    watch.afterStep(simulation);
+    watch.afterStep(simulation, recorder);
   }
   reportHostWarnings(simulation, err);  // meshes a module loaded on the way
   if (stop.untilLanded && !allLanded(simulation))

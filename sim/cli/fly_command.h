@@ -26,8 +26,9 @@ struct FlyOptions {
   bool visual = false;
   std::string trace;  // CSV, one row per vessel every traceEvery steps
   long traceEvery = 10;
-  std::string plot;  // SVG chart of altitude and vertical speed
-  std::string wind;  // "E,N": a wind towards the east and the north, m/s; empty: calm
+  std::string plot;    // SVG chart of altitude and vertical speed
+  std::string replay;  // HTML page that plays the flight in 3D; gives every vessel a visual
+  std::string wind;    // "E,N": a wind towards the east and the north, m/s; empty: calm
   // Called once the scenario is loaded, before the first step; may change the start.
   std::function<void(Simulation&)> prepareStart;
 };

@@ -19,6 +19,7 @@ FlyOutputs::FlyOutputs(const FlyTargets& targets) {
   calls_ = open("--calls", targets.calls);
   trace_ = open("--trace", targets.trace);
   plot_ = open("--plot", targets.plot);
+  replay_ = open("--replay", targets.replay);
 }
 
 void FlyOutputs::drainCalls(Simulation& simulation) {

@@ -20,6 +20,7 @@ struct FlyTargets {
   std::string calls;   // JSON Lines, one per module-to-host call
   std::string trace;   // CSV, written by the flight's watch
   std::string plot;    // SVG, written by the flight's watch
+  std::string replay;  // HTML, written by the flight's watch
 };
 
 class FlyOutputs {
@@ -31,11 +32,12 @@ class FlyOutputs {
   bool wantsCalls() const { return calls_ != nullptr; }
   OutputFile* trace() { return trace_; }
   OutputFile* plot() { return plot_; }
+  OutputFile* replay() { return replay_; }
   // Writes the calls logged so far and empties the log, so that the log stays small however
   // long the flight.
   void drainCalls(Simulation& simulation);
   // Writes the scenario (through every vessel's save callback), the events and the remaining
-  // calls, then commits every file, the trace and the plot among them.
+  // calls, then commits every file, the trace, the plot and the replay among them.
   void commit(Simulation& simulation, const ScenarioDocument& document,
               const EventRecorder& recorder);
 
@@ -48,6 +50,7 @@ class FlyOutputs {
   OutputFile* calls_ = nullptr;
   OutputFile* trace_ = nullptr;
   OutputFile* plot_ = nullptr;
+  OutputFile* replay_ = nullptr;
   std::map<int, std::string> vesselNames_;
 };
 

@@ -73,6 +73,8 @@ void addFly(CLI::App& app, sim::cli::FlyOptions& options) {
       ->capture_default_str();
   fly->add_option("--plot", options.plot, "Draw altitude and vertical speed as an SVG chart");
   fly->add_option("--wind", options.wind, "A wind E,N: m/s towards the east and the north");
+  fly->add_option("--replay", options.replay,
+                  "Write a page that plays the flight in 3D in a browser (gives visuals)");
 }
 
 void addInspect(CLI::App& app, sim::cli::InspectOptions& options) {
