@@ -2,7 +2,8 @@
 #pragma once
 
 #include <Eigen/Core>
-#include <Eigen/Geometry>  // cross(), which Core only declares
+
+#include "sim/flight/rotation.h"
 
 namespace sim::flight {
 
@@ -14,7 +15,7 @@ struct Wrench {
   // vessel frames are left-handed.
   void addAt(const Eigen::Vector3d& force, const Eigen::Vector3d& r_vessel) {
     force_vessel += force;
-    torque_vessel += force.cross(r_vessel);
+    torque_vessel += crossProduct(force, r_vessel);
   }
 };
 
