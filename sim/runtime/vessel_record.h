@@ -76,9 +76,15 @@ class Vessel : public HostObject {
     flight::RiderOffset offset;
   } riderFit;
 
-  // VESSEL2 callbacks exist only from interface version 1 on.
+  // VESSEL2 callbacks exist only from interface version 1 on. Asked for twice per vessel and
+  // frame, so the answer is kept for the interface it was given for.
   VESSEL2* callbacks() const {
-    return iface != nullptr && iface->Version() >= 1 ? static_cast<VESSEL2*>(iface) : nullptr;
+    if (iface != callbacksOf_) {
+      callbacksOf_ = iface;
+      callbacks_ =
+          iface != nullptr && iface->Version() >= 1 ? static_cast<VESSEL2*>(iface) : nullptr;
+    }
+    return callbacks_;
   }
   OBJHANDLE handle() { return this; }
   static Vessel& of(OBJHANDLE handle) { return *static_cast<Vessel*>(handle); }
@@ -93,6 +99,8 @@ class Vessel : public HostObject {
 
  private:
   Attachment* parentLink_ = nullptr;
+  mutable const VESSEL* callbacksOf_ = nullptr;
+  mutable VESSEL2* callbacks_ = nullptr;
 };
 
 }  // namespace sim
