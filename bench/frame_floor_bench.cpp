@@ -228,7 +228,7 @@ __attribute__((noinline)) void referenceRate(const ReferenceInputs& in, const fl
 
 template <class Dynamics>
 void evaluateOver(benchmark::State& state, LoneVessel& lone) {
-  const Dynamics dynamics(*lone.vessel, step_s);
+  const Dynamics dynamics(*lone.vessel, lone.simulation->wind, step_s);
   std::size_t i = 0;
   for (auto _ : state) {
     const flight::StateRate rate = dynamics(lone.states[i], (i & 1) * step_s);

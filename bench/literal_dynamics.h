@@ -13,6 +13,7 @@
 #include "sim/flight/planet.h"
 #include "sim/flight/propulsion.h"
 #include "sim/flight/rigid_body.h"
+#include "sim/flight/wind.h"
 #include "sim/runtime/vessel_record.h"
 
 namespace literal {
@@ -100,7 +101,7 @@ inline bool anyEngineOn(const sim::Vessel& vessel) {
 
 class VesselDynamics {
  public:
-  VesselDynamics(const sim::Vessel& vessel, double dt_s)
+  VesselDynamics(const sim::Vessel& vessel, const sim::flight::Wind& wind, double dt_s)
       : vessel_(vessel),
         dt_s_(dt_s),
         startMass_kg_(vessel.totalMass_kg()),
@@ -108,7 +109,8 @@ class VesselDynamics {
         pmi_m2_(toEigen(vessel.caps.effectivePmi())),
         lifting_(!vessel.airfoils.empty()),
         enginesOn_(anyEngineOn(vessel)),
-        air_(sim::flight::atmosphereTrend(sim::flight::altitudeOf(vessel.body.pos_planet))) {}
+        air_(sim::flight::atmosphereTrend(sim::flight::altitudeOf(vessel.body.pos_planet))),
+        wind_planet_(sim::flight::windVelocity_planet(wind, vessel.body.pos_planet)) {}
 
   sim::flight::StateRate operator()(const sim::flight::BodyState& state, double tau_s) const {
     namespace flight = sim::flight;
@@ -116,7 +118,8 @@ class VesselDynamics {
     const double r_m = state.pos_planet.norm();
     const double alt_m = r_m - flight::earthRadius_m;
     const flight::AtmosphereSample air = air_.near(alt_m);
-    const flight::Airflow flow = flight::airflowOf(state.att.conjugate() * state.vel_planet, air);
+    const flight::Airflow flow =
+        flight::airflowOf(state.att.conjugate() * (state.vel_planet - wind_planet_), air);
 
     flight::Wrench loads;
     addAerodynamics(flow, state, mass, loads);
@@ -172,6 +175,7 @@ class VesselDynamics {
   bool lifting_;
   bool enginesOn_;
   sim::flight::AtmosphereTrend air_;
+  Eigen::Vector3d wind_planet_;
 };
 
 }  // namespace literal

@@ -9,6 +9,7 @@
 #include "sim/cli/flight_watch.h"
 #include "sim/cli/fly_outputs.h"
 #include "sim/cli/key_schedule.h"
+#include "sim/cli/number_text.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/world_step.h"
 #include "sim/scenario/scenario_file.h"
@@ -121,6 +122,7 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   FlyOutputs outputs({options.save, options.events, options.calls});
 
   Simulation simulation(root / "Modules");
+  if (!options.wind.empty()) simulation.wind = parseWind(options.wind);
   simulation.calls().enabled = outputs.wantsCalls();
   const ScenarioDocument document = loadScenario(simulation, scenario, root);
   // The timeline starts with the flight: what the load itself assembles is not an event.
@@ -152,6 +154,16 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
 }
 
 }  // namespace
+
+flight::Wind parseWind(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  const auto east = strictDouble(text.substr(0, comma));
+  const auto north =
+      comma == std::string_view::npos ? std::nullopt : strictDouble(text.substr(comma + 1));
+  if (!east || !north)
+    throw HostError("bad --wind '" + std::string(text) + "': want E,N in m/s, such as 5,-2.5");
+  return {*east, *north};
+}
 
 int runFly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   try {

@@ -3,7 +3,10 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "sim/flight/wind.h"
 
 namespace sim::cli {
 
@@ -21,9 +24,13 @@ struct FlyOptions {
   std::string trace;  // CSV, one row per vessel every traceEvery steps
   long traceEvery = 10;
   std::string plot;  // SVG chart of altitude and vertical speed
+  std::string wind;  // "E,N": a wind towards the east and the north, m/s; empty: calm
 };
 
 inline constexpr double maxFlight_s = 3600;
+
+// Parses "E,N" (m/s towards the east, towards the north). Throws HostError on bad text.
+flight::Wind parseWind(std::string_view text);
 inline constexpr const char* defaultScenario = "Scenarios/Nerova/Descent.scn";
 
 // Exit code: 0 done, 2 bad input or usage, 1 a failure inside the tool. Messages go to `err`

@@ -26,6 +26,7 @@ void addFly(CLI::App& app, sim::cli::FlyOptions& options) {
   fly->add_option("--trace-every", options.traceEvery, "Steps between trace rows")
       ->capture_default_str();
   fly->add_option("--plot", options.plot, "Draw altitude and vertical speed as an SVG chart");
+  fly->add_option("--wind", options.wind, "A wind E,N: m/s towards the east and the north");
 }
 
 void addInspect(CLI::App& app, sim::cli::InspectOptions& options) {

@@ -26,12 +26,13 @@ void appendVector(std::string& row, const Eigen::Vector3d& v) {
   for (int i = 0; i < 3; ++i) appendNumber(row, v[i]);
 }
 
-std::string rowOf(double t_s, const Vessel& vessel, std::size_t dragColumns) {
+std::string rowOf(const Simulation& simulation, const Vessel& vessel, std::size_t dragColumns) {
   const flight::BodyState& body = vessel.body;
   const double alt_m = flight::altitudeOf(body.pos_planet);
   const flight::Airflow air =
-      flight::airflowOf(body.att.conjugate() * body.vel_planet, flight::standardAtmosphere(alt_m));
-  std::string row = csvNumber(t_s) + ',' + csvField(vessel.name);
+      flight::airflowOf(body.att.conjugate() * airVelocity_planet(vessel, simulation.wind),
+                        flight::standardAtmosphere(alt_m));
+  std::string row = csvNumber(simulation.time_s) + ',' + csvField(vessel.name);
   appendNumber(row, alt_m);
   appendNumber(row, verticalSpeed_m_s(vessel));
   appendVector(row, body.pos_planet);
@@ -84,7 +85,7 @@ TraceWriter::TraceWriter(const std::filesystem::path& target, const Simulation& 
 
 void TraceWriter::writeRows(const Simulation& simulation, long step) {
   for (const auto& vessel : simulation.vessels())
-    file_.write(rowOf(simulation.time_s, *vessel, dragColumns_));
+    file_.write(rowOf(simulation, *vessel, dragColumns_));
   lastWritten_ = step;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/flight/wind.h"
 #include "sim/runtime/call_log.h"
 #include "sim/runtime/host_context.h"
 #include "sim/runtime/module.h"
@@ -76,6 +77,7 @@ class Simulation {
   double time_s = 0;     // simulation time
   double mjd = 51544.5;  // modified Julian date at time_s
   int flightModel = 1;   // level passed to ovcInit
+  flight::Wind wind;     // calm unless set
 
  private:
   std::filesystem::path modulesDir_;

@@ -94,7 +94,7 @@ double effectiveLevel(const Vessel& vessel, const Thruster& thruster, double dt_
          flight::supplyFraction(thruster.tank->mass_kg, demandOn(vessel, *thruster.tank), dt_s);
 }
 
-VesselDynamics::VesselDynamics(const Vessel& vessel, double dt_s)
+VesselDynamics::VesselDynamics(const Vessel& vessel, const flight::Wind& wind, double dt_s)
     : vessel_(vessel),
       dt_s_(dt_s),
       startMass_kg_(vessel.totalMass_kg()),
@@ -104,7 +104,8 @@ VesselDynamics::VesselDynamics(const Vessel& vessel, double dt_s)
       lifting_(!vessel.airfoils.empty()),
       enginesOn_(anyEngineOn(vessel)),
       bodyDrag_(bodyDragParams(vessel.caps)),
-      air_(flight::atmosphereTrend(flight::altitudeOf(vessel.body.pos_planet))) {}
+      air_(flight::atmosphereTrend(flight::altitudeOf(vessel.body.pos_planet))),
+      wind_planet_(flight::windVelocity_planet(wind, vessel.body.pos_planet)) {}
 
 flight::StateRate VesselDynamics::operator()(const flight::BodyState& state, double tau_s) const {
   const double mass_kg = startMass_kg_ - massFlow_kg_s_ * tau_s;
@@ -112,7 +113,7 @@ flight::StateRate VesselDynamics::operator()(const flight::BodyState& state, dou
   const double alt_m = r_m - flight::earthRadius_m;
   const flight::AtmosphereSample air = air_.near(alt_m);
   const flight::Airflow flow =
-      flight::airflowOf(flight::unrotated(state.att, state.vel_planet), air);
+      flight::airflowOf(flight::unrotated(state.att, state.vel_planet - wind_planet_), air);
 
   flight::Wrench loads;
   if (lifting_) {

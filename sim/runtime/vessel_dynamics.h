@@ -8,6 +8,7 @@
 #include "sim/flight/atmosphere.h"
 #include "sim/flight/body_state.h"
 #include "sim/flight/rigid_body.h"
+#include "sim/flight/wind.h"
 #include "sim/runtime/vessel_record.h"
 
 namespace sim {
@@ -20,13 +21,13 @@ double effectiveLevel(const Vessel& vessel, const Thruster& thruster, double dt_
 
 // The derivative of a free vessel's state, for the integrator. What stays fixed over the step
 // is read from the record once, when the step begins: mass and its flow, inertia, the drag
-// constants and the air's trend. Mass and thruster levels are those of the step; the mass
+// constants, the air's trend and the wind. Mass and thruster levels are those of the step; the mass
 // falls linearly over it as the tanks drain. The air is followed from the step's start by its
 // rates of change, which is as exact as the scheme's second order needs. The record must
 // outlive the object and stay unchanged while it is used.
 class VesselDynamics {
  public:
-  VesselDynamics(const Vessel& vessel, double dt_s);
+  VesselDynamics(const Vessel& vessel, const flight::Wind& wind, double dt_s);
 
   // The derivative of `state`, tau_s seconds into the step.
   flight::StateRate operator()(const flight::BodyState& state, double tau_s) const;
@@ -46,6 +47,9 @@ class VesselDynamics {
   bool enginesOn_;
   flight::BodyDragParams bodyDrag_;
   flight::AtmosphereTrend air_;
+  // The wind where the step starts, held over the step's few metres; zero when calm, which
+  // leaves the velocity unchanged to the last bit.
+  Eigen::Vector3d wind_planet_;
 };
 
 }  // namespace sim

@@ -113,10 +113,10 @@ void followGround(Simulation& simulation, Vessel& vessel, double dt_s) {
 
 void flyFreeVessel(Simulation& simulation, Vessel& vessel, double dt_s) {
   shutDownDryThrusters(simulation, vessel);
-  const VesselDynamics dynamics(vessel, dt_s);
+  const VesselDynamics dynamics(vessel, simulation.wind, dt_s);
   vessel.body = flight::heunStep(vessel.body, dt_s, dynamics);
   drainTanks(simulation, vessel, dt_s);
-  refreshFlightReadouts(vessel);
+  refreshFlightReadouts(vessel, simulation.wind);
   followGround(simulation, vessel, dt_s);
 }
 
@@ -149,7 +149,7 @@ void stepVessels(Simulation& simulation, const VesselList& vessels, double dt_s)
     Vessel& vessel = *vessels[i];
     if (vessel.parentLink() == nullptr) continue;
     placeRiderChain(vessel, 0);
-    refreshFlightReadouts(vessel);
+    refreshFlightReadouts(vessel, simulation.wind);
   }
 
   for (std::size_t i = 0; i < vessels.size(); ++i) {
@@ -167,14 +167,18 @@ double verticalSpeed_m_s(const Vessel& vessel) {
   return r > 0 ? vessel.body.vel_planet.dot(pos) / r : 0;
 }
 
-void refreshFlightReadouts(Vessel& vessel) {
+Eigen::Vector3d airVelocity_planet(const Vessel& vessel, const flight::Wind& wind) {
+  return vessel.body.vel_planet - flight::windVelocity_planet(wind, vessel.body.pos_planet);
+}
+
+void refreshFlightReadouts(Vessel& vessel, const flight::Wind& wind) {
   vessel.altitude_m = flight::altitudeOf(vessel.body.pos_planet);
-  vessel.mach = flight::machNumber(vessel.body.vel_planet.norm(),
+  vessel.mach = flight::machNumber(airVelocity_planet(vessel, wind).norm(),
                                    flight::atmosphereTemperature_K(vessel.altitude_m));
 }
 
 void refreshFlightReadouts(Simulation& simulation) {
-  for (const auto& vessel : simulation.vessels()) refreshFlightReadouts(*vessel);
+  for (const auto& vessel : simulation.vessels()) refreshFlightReadouts(*vessel, simulation.wind);
 }
 
 void stepWorld(Simulation& simulation, double dt_s) {

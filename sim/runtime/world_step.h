@@ -14,6 +14,7 @@
 
 #include <span>
 
+#include "sim/flight/wind.h"
 #include "sim/runtime/simulation.h"
 #include "sim/runtime/vessel_record.h"
 
@@ -32,9 +33,13 @@ void stepWorld(Simulation& simulation, double dt_s);
 // context. For vessel records that the caller owns.
 void stepWorld(Simulation& simulation, std::span<Vessel* const> vessels, double dt_s);
 
-// Sets altitude_m and mach from the vessel's present state, without moving it.
-void refreshFlightReadouts(Vessel& vessel);
+// Sets altitude_m and mach (against the air moving with `wind`) from the vessel's present
+// state, without moving it.
+void refreshFlightReadouts(Vessel& vessel, const flight::Wind& wind = {});
 void refreshFlightReadouts(Simulation& simulation);
+
+// The vessel's velocity relative to the air, planet frame, m/s.
+Eigen::Vector3d airVelocity_planet(const Vessel& vessel, const flight::Wind& wind);
 
 // The vertical (radial) velocity of a vessel, m/s, positive upwards. "touchdown" events carry
 // this value at the first ground contact.

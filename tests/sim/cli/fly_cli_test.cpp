@@ -517,6 +517,8 @@ TEST(FlyBadInput, EachIsRefusedClearlyAndLeavesNoOutputBehind) {
        "--save and --events name the same file"},
       {"step of zero", {"--dt", "0"}, 2, "bad --dt"},
       {"until what", {"--until", "soon"}, 2, "bad --until 'soon'"},
+      {"wind of one part", {"--wind", "5"}, 2, "bad --wind '5'"},
+      {"wind that is no number", {"--wind", "5,calm"}, 2, "bad --wind '5,calm'"},
       {"unknown option", {"--fast"}, 2, "--fast"},
   };
   for (const BadInput& c : cases) {

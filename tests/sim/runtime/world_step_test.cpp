@@ -368,3 +368,38 @@ TEST(WorldStep, BurnToEmptyGainsTheRocketEquationsSpeedThenShutsDown) {
 }
 
 }  // namespace
+
+// ---- Wind ----
+
+// A slow faller from 2 km, as under a chute: a plain body of large cross sections, or a
+// lifting body whose drag is a chute's drag element.
+void buildFaller(sim::Vessel& v, bool lifting, double& chute) {
+  v.caps.crossSections_m2 = {500, 500, 500};
+  v.caps.cwZPos = v.caps.cwZNeg = v.caps.cwX = v.caps.cwY = 1;
+  v.body.pos_planet = test::above(2000);
+  if (!lifting) return;
+  v.airfoils.push_back(std::make_unique<sim::Airfoil>());
+  v.airfoils.back()->owner = &v;
+  v.dragElements.push_back({&chute, 1, {0, 0, 0}});
+}
+
+TEST(WorldStep, ABodyUnderAChuteDriftsWithTheWindOnceSteady) {
+  constexpr double east_m_s = 6, north_m_s = -4, steady_s = 30, driftTolerance_m_s = 1e-3;
+  for (const bool lifting : {false, true}) {
+    test::TestWorld world;
+    world.simulation.wind = {east_m_s, north_m_s};
+    double chute = 250;
+    sim::Vessel& faller = world.add("faller");
+    buildFaller(faller, lifting, chute);
+    world.run(steady_s, 0.01);
+
+    // At +x of the planet east is +y and north +z.
+    const Vector3d& vel = faller.body.vel_planet;
+    EXPECT_NEAR(vel.y(), east_m_s, driftTolerance_m_s) << (lifting ? "lifting" : "plain");
+    EXPECT_NEAR(vel.z(), north_m_s, driftTolerance_m_s) << (lifting ? "lifting" : "plain");
+    EXPECT_LT(vel.x(), -1);  // still coming down
+    // The Mach readout measures the airspeed: the fall alone once the drift is steady.
+    const double temperature_K = sim::flight::standardAtmosphere(faller.altitude_m).temperature_K;
+    EXPECT_NEAR(faller.mach * std::sqrt(1.4 * 286.91 * temperature_K), -vel.x(), 1e-2);
+  }
+}
