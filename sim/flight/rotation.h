@@ -1,14 +1,44 @@
-// Turning vectors between the vessel and planet frames, and the cross product, written out
-// coefficient by coefficient. They give the same operations in the same order as Eigen's
-// quaternion-times-vector and cross(), so results agree to the last bit; the frame loop turns
-// several vectors per vessel and evaluation, where Eigen's packet code for three coefficients
-// costs more than the arithmetic itself.
+// The 3-vector arithmetic of the frame loop, written out coefficient by coefficient: turning
+// vectors between the vessel and planet frames, cross products, lengths, sums and scalings.
+// Each gives the same operations in the same order as the Eigen expression it stands for
+// (quaternion times vector, cross(), norm(), +, *), so results agree to the last bit. The
+// frame loop runs them many times per vessel and evaluation, where Eigen's packet code for
+// three coefficients, mixed with scalar code, costs more than the arithmetic itself.
 #pragma once
 
 #include <Eigen/Core>
 #include <Eigen/Geometry>
+#include <cmath>
 
 namespace sim::flight {
+
+// |v|, summed as Eigen's norm() sums: x^2 + y^2, then z^2.
+inline double lengthOf(const Eigen::Vector3d& v) {
+  return std::sqrt(v.x() * v.x() + v.y() * v.y() + v.z() * v.z());
+}
+
+inline Eigen::Vector3d scaled(const Eigen::Vector3d& v, double s) {
+  return {v.x() * s, v.y() * s, v.z() * s};
+}
+
+inline Eigen::Vector3d sumOf(const Eigen::Vector3d& a, const Eigen::Vector3d& b) {
+  return {a.x() + b.x(), a.y() + b.y(), a.z() + b.z()};
+}
+
+inline Eigen::Vector3d differenceOf(const Eigen::Vector3d& a, const Eigen::Vector3d& b) {
+  return {a.x() - b.x(), a.y() - b.y(), a.z() - b.z()};
+}
+
+// a + s b
+inline Eigen::Vector3d plusScaled(const Eigen::Vector3d& a, double s, const Eigen::Vector3d& b) {
+  return {a.x() + s * b.x(), a.y() + s * b.y(), a.z() + s * b.z()};
+}
+
+inline void addTo(Eigen::Vector3d& a, const Eigen::Vector3d& b) {
+  a.x() += b.x();
+  a.y() += b.y();
+  a.z() += b.z();
+}
 
 inline Eigen::Vector3d crossProduct(const Eigen::Vector3d& a, const Eigen::Vector3d& b) {
   return {a.y() * b.z() - a.z() * b.y(), a.z() * b.x() - a.x() * b.z(),

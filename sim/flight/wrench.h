@@ -14,8 +14,8 @@ struct Wrench {
   // A force acting at r (vessel frame, from the centre of gravity) adds the torque F x r:
   // vessel frames are left-handed.
   void addAt(const Eigen::Vector3d& force, const Eigen::Vector3d& r_vessel) {
-    force_vessel += force;
-    torque_vessel += crossProduct(force, r_vessel);
+    addTo(force_vessel, force);
+    addTo(torque_vessel, crossProduct(force, r_vessel));
   }
 };
 

@@ -109,29 +109,31 @@ VesselDynamics::VesselDynamics(const Vessel& vessel, const flight::Wind& wind, d
 
 flight::StateRate VesselDynamics::operator()(const flight::BodyState& state, double tau_s) const {
   const double mass_kg = startMass_kg_ - massFlow_kg_s_ * tau_s;
-  const double r_m = state.pos_planet.norm();
+  const double r_m = flight::lengthOf(state.pos_planet);
   const double alt_m = r_m - flight::earthRadius_m;
   const flight::AtmosphereSample air = air_.near(alt_m);
-  const flight::Airflow flow =
-      flight::airflowOf(flight::unrotated(state.att, state.vel_planet - wind_planet_), air);
+  const flight::Airflow flow = flight::airflowOf(
+      flight::unrotated(state.att, flight::differenceOf(state.vel_planet, wind_planet_)), air);
 
   flight::Wrench loads;
   if (lifting_) {
     addLiftingBodyLoads(flow, state, mass_kg, loads);
   } else {
-    loads.force_vessel += flight::bodyDrag(bodyDrag_, flow);
-    loads.torque_vessel += flight::bodyDamping(rotDrag_, vessel_.caps.size_m, mass_kg,
-                                               flow.density_kg_m3, state.angvel_vessel);
+    flight::addTo(loads.force_vessel, flight::bodyDrag(bodyDrag_, flow));
+    flight::addTo(loads.torque_vessel,
+                  flight::bodyDamping(rotDrag_, vessel_.caps.size_m, mass_kg, flow.density_kg_m3,
+                                      state.angvel_vessel));
   }
   if (enginesOn_) addThrust(air.pressure_Pa, loads);
-  Eigen::Vector3d force_planet = flight::rotated(state.att, loads.force_vessel) +
-                                 mass_kg * flight::gravityAcceleration(state.pos_planet, r_m);
+  Eigen::Vector3d force_planet =
+      flight::plusScaled(flight::rotated(state.att, loads.force_vessel), mass_kg,
+                         flight::gravityAcceleration(state.pos_planet, r_m));
   const flight::MassProperties mass{mass_kg, pmi_m2_};
   if (vessel_.touchdown && flight::withinContactRange(alt_m, vessel_.caps.size_m)) {
     const flight::ContactLoads ground =
         flight::groundContact(contactParams(*vessel_.touchdown), state, mass, dt_s_);
-    force_planet += ground.force_planet;
-    loads.torque_vessel += ground.torque_vessel;
+    flight::addTo(force_planet, ground.force_planet);
+    flight::addTo(loads.torque_vessel, ground.torque_vessel);
   }
   return flight::rigidBodyRate(state, mass, force_planet, loads.torque_vessel);
 }
@@ -144,8 +146,9 @@ void VesselDynamics::addLiftingBodyLoads(const flight::Airflow& flow,
   for (const DragElement& element : vessel_.dragElements)
     if (element.drag != nullptr)
       flight::addDragElementLoads(*element.drag, element.factor, toEigen(element.ref), flow, loads);
-  loads.torque_vessel += flight::liftingBodyDamping(rotDrag_, vessel_.caps.crossSections_m2.y, flow,
-                                                    state.angvel_vessel, pmi_m2_, mass_kg, dt_s_);
+  flight::addTo(loads.torque_vessel,
+                flight::liftingBodyDamping(rotDrag_, vessel_.caps.crossSections_m2.y, flow,
+                                           state.angvel_vessel, pmi_m2_, mass_kg, dt_s_));
 }
 
 void VesselDynamics::addThrust(double pressure_Pa, flight::Wrench& loads) const {
