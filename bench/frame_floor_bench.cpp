@@ -226,26 +226,44 @@ __attribute__((noinline)) void referenceRate(const ReferenceInputs& in, const fl
 
 // ---- Force evaluations ----
 
+// In a frame each evaluation waits for the one before it: the second one's state is made from
+// the first one's rate, and the next step from both. So each evaluation here starts from the
+// previous one's result too (its last angular acceleration, times a zero the compiler cannot
+// see, added to the position), and the time per evaluation is its latency, as in the frame.
+volatile double hiddenZero = 0;
+
+flight::BodyState chained(const flight::BodyState& state, double carry) {
+  flight::BodyState input = state;
+  input.pos_planet.x() += carry;
+  return input;
+}
+
 template <class Dynamics>
 void evaluateOver(benchmark::State& state, LoneVessel& lone) {
   const Dynamics dynamics(*lone.vessel, lone.simulation->wind, step_s);
+  const double zero = hiddenZero;
+  double carry = 0;
   std::size_t i = 0;
   for (auto _ : state) {
-    const flight::StateRate rate = dynamics(lone.states[i], (i & 1) * step_s);
-    benchmark::DoNotOptimize(rate);
+    const flight::StateRate rate = dynamics(chained(lone.states[i], carry), (i & 1) * step_s);
+    carry = rate.angaccel_vessel.z() * zero;
     i = (i + 1) % stateCount;
   }
+  benchmark::DoNotOptimize(carry);
 }
 
 void referenceOver(benchmark::State& state, LoneVessel& lone) {
   const ReferenceInputs inputs = referenceInputs(*lone.vessel);
+  const double zero = hiddenZero;
+  double carry = 0;
   std::size_t i = 0;
   ReferenceRate rate;
   for (auto _ : state) {
-    referenceRate(inputs, lone.states[i], rate);
-    benchmark::DoNotOptimize(rate);
+    referenceRate(inputs, chained(lone.states[i], carry), rate);
+    carry = rate.dw[2] * zero;
     i = (i + 1) % stateCount;
   }
+  benchmark::DoNotOptimize(carry);
 }
 
 void BM_ForceLiteral(benchmark::State& state, LoneVessel& (*lone)()) {
@@ -343,14 +361,15 @@ BENCHMARK_CAPTURE(BM_ModuleStep, door, door)->Name("ModuleStep/door");
 BENCHMARK_CAPTURE(BM_Frame, capsule, capsule)->Name("Frame/capsule");
 BENCHMARK_CAPTURE(BM_ModuleStep, capsule, capsule)->Name("ModuleStep/capsule");
 
-// The console report, keeping the fastest time per iteration of each benchmark.
+// The console report, keeping the fastest CPU time per iteration of each benchmark: on a
+// machine shared with other work the wall time also counts the time the thread waits.
 class FloorReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      auto [slot, fresh] = ns.try_emplace(run.run_name.str(), run.GetAdjustedRealTime());
-      if (!fresh) slot->second = std::min(slot->second, run.GetAdjustedRealTime());
+      auto [slot, fresh] = ns.try_emplace(run.run_name.str(), run.GetAdjustedCPUTime());
+      if (!fresh) slot->second = std::min(slot->second, run.GetAdjustedCPUTime());
     }
     ConsoleReporter::ReportRuns(runs);
   }

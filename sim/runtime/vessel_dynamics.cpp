@@ -73,6 +73,13 @@ double massFlow_kg_s(const Vessel& vessel, double dt_s) {
   return flow_kg_s;
 }
 
+// The air's trend where the vessel is: the one kept from its last step while the vessel has
+// not moved since, else worked out afresh.
+flight::AtmosphereTrend airAt(const Vessel& vessel) {
+  const double alt_m = flight::altitudeOf(vessel.body.pos_planet);
+  return vessel.airAhead.alt_m == alt_m ? vessel.airAhead : flight::atmosphereTrend(alt_m);
+}
+
 bool anyEngineOn(const Vessel& vessel) {
   for (const auto& thruster : vessel.thrusters)
     if (thruster->level > 0) return true;
@@ -104,7 +111,7 @@ VesselDynamics::VesselDynamics(const Vessel& vessel, const flight::Wind& wind, d
       lifting_(!vessel.airfoils.empty()),
       enginesOn_(anyEngineOn(vessel)),
       bodyDrag_(bodyDragParams(vessel.caps)),
-      air_(flight::atmosphereTrend(flight::altitudeOf(vessel.body.pos_planet))),
+      air_(airAt(vessel)),
       wind_planet_(flight::windVelocity_planet(wind, vessel.body.pos_planet)) {}
 
 flight::StateRate VesselDynamics::operator()(const flight::BodyState& state, double tau_s) const {

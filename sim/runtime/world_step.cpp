@@ -117,6 +117,7 @@ void flyFreeVessel(Simulation& simulation, Vessel& vessel, double dt_s) {
   vessel.body = flight::heunStep(vessel.body, dt_s, dynamics);
   drainTanks(simulation, vessel, dt_s);
   refreshFlightReadouts(vessel, simulation.wind);
+  vessel.airAhead = flight::atmosphereTrend(vessel.altitude_m);
   followGround(simulation, vessel, dt_s);
 }
 
@@ -168,12 +169,13 @@ double verticalSpeed_m_s(const Vessel& vessel) {
 }
 
 Eigen::Vector3d airVelocity_planet(const Vessel& vessel, const flight::Wind& wind) {
-  return vessel.body.vel_planet - flight::windVelocity_planet(wind, vessel.body.pos_planet);
+  return flight::differenceOf(vessel.body.vel_planet,
+                              flight::windVelocity_planet(wind, vessel.body.pos_planet));
 }
 
 void refreshFlightReadouts(Vessel& vessel, const flight::Wind& wind) {
   vessel.altitude_m = flight::altitudeOf(vessel.body.pos_planet);
-  vessel.mach = flight::machNumber(airVelocity_planet(vessel, wind).norm(),
+  vessel.mach = flight::machNumber(flight::lengthOf(airVelocity_planet(vessel, wind)),
                                    flight::atmosphereTemperature_K(vessel.altitude_m));
 }
 
