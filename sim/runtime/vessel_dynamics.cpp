@@ -76,8 +76,10 @@ double massFlow_kg_s(const Vessel& vessel, double dt_s) {
 // The air's trend where the vessel is: the one kept from its last step while the vessel has
 // not moved since, else worked out afresh.
 flight::AtmosphereTrend airAt(const Vessel& vessel) {
-  const double alt_m = flight::altitudeOf(vessel.body.pos_planet);
-  return vessel.airAhead.alt_m == alt_m ? vessel.airAhead : flight::atmosphereTrend(alt_m);
+  const Eigen::Vector3d& pos = vessel.body.pos_planet;
+  const Eigen::Vector3d& kept = vessel.airAheadPos_planet;
+  if (pos.x() == kept.x() && pos.y() == kept.y() && pos.z() == kept.z()) return vessel.airAhead;
+  return flight::atmosphereTrend(flight::altitudeOf(pos));
 }
 
 bool anyEngineOn(const Vessel& vessel) {

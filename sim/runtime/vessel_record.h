@@ -68,10 +68,12 @@ class Vessel : public HostObject {
   // Refreshed by the flight model after each state update; tests may set them directly.
   double altitude_m = 0;
   double mach = 0;
-  // The air's trend at a free vessel's altitude after its last step, worked out beside the
-  // readouts for the next step's start. The next step uses it only while its altitude is the
-  // vessel's to the last bit; NaN until the first step.
-  flight::AtmosphereTrend airAhead = noAirAhead();
+  // The air's trend at a free vessel's position after its last step, worked out beside the
+  // readouts for the next step's start. The next step uses it only while the vessel is still
+  // at that position to the last bit; NaN until the first step.
+  flight::AtmosphereTrend airAhead;
+  Eigen::Vector3d airAheadPos_planet =
+      Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
   // Ground bookkeeping of the flight model.
   bool touchedDown = false;  // the first ground contact has been announced
   double restTime_s = 0;     // time spent at rest on the ground with no thrust
@@ -94,12 +96,6 @@ class Vessel : public HostObject {
   }
   OBJHANDLE handle() { return this; }
   static Vessel& of(OBJHANDLE handle) { return *static_cast<Vessel*>(handle); }
-
-  static flight::AtmosphereTrend noAirAhead() {
-    flight::AtmosphereTrend none;
-    none.alt_m = std::numeric_limits<double>::quiet_NaN();
-    return none;
-  }
 
   Attachment* attachmentById(const std::string& id, bool toParent) const;
   // The to-parent attachment this vessel hangs by, or null when it flies free. Read several

@@ -118,6 +118,7 @@ void flyFreeVessel(Simulation& simulation, Vessel& vessel, double dt_s) {
   drainTanks(simulation, vessel, dt_s);
   refreshFlightReadouts(vessel, simulation.wind);
   vessel.airAhead = flight::atmosphereTrend(vessel.altitude_m);
+  vessel.airAheadPos_planet = vessel.body.pos_planet;
   followGround(simulation, vessel, dt_s);
 }
 
@@ -169,6 +170,7 @@ double verticalSpeed_m_s(const Vessel& vessel) {
 }
 
 Eigen::Vector3d airVelocity_planet(const Vessel& vessel, const flight::Wind& wind) {
+  if (wind.calm()) return vessel.body.vel_planet;  // the same to the last bit, sooner
   return flight::differenceOf(vessel.body.vel_planet,
                               flight::windVelocity_planet(wind, vessel.body.pos_planet));
 }
