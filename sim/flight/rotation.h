@@ -12,9 +12,22 @@
 
 namespace sim::flight {
 
+inline double dotOf(const Eigen::Vector3d& a, const Eigen::Vector3d& b) {
+  return a.x() * b.x() + a.y() * b.y() + a.z() * b.z();
+}
+
+inline double squaredLengthOf(const Eigen::Vector3d& v) {
+  return dotOf(v, v);
+}
+
 // |v|, summed as Eigen's norm() sums: x^2 + y^2, then z^2.
 inline double lengthOf(const Eigen::Vector3d& v) {
-  return std::sqrt(v.x() * v.x() + v.y() * v.y() + v.z() * v.z());
+  return std::sqrt(squaredLengthOf(v));
+}
+
+// v / s, divided coefficient by coefficient as Eigen's v / s and normalize() do.
+inline Eigen::Vector3d dividedBy(const Eigen::Vector3d& v, double s) {
+  return {v.x() / s, v.y() / s, v.z() / s};
 }
 
 inline Eigen::Vector3d scaled(const Eigen::Vector3d& v, double s) {
