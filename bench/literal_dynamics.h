@@ -1,7 +1,9 @@
 // The force evaluation as the frame loop first had it, kept as the baseline that the present
 // one is measured against: every evaluation converts the vessel record's airfoils, drag
 // elements, thrusters and touchdown points afresh, works out each thruster's level by walking
-// the engines on its tank, and turns vectors with Eigen's quaternion and cross-product code.
+// the engines on its tank, works out the air's trend at every step, and turns and adds vectors
+// with Eigen's expressions. The record's conversions and the flight model's leaf functions
+// are the runtime's own.
 #pragma once
 
 #include <cstddef>
@@ -14,89 +16,21 @@
 #include "sim/flight/propulsion.h"
 #include "sim/flight/rigid_body.h"
 #include "sim/flight/wind.h"
+#include "sim/runtime/vessel_dynamics.h"
 #include "sim/runtime/vessel_record.h"
 
 namespace literal {
 
+using sim::airfoilParams;
+using sim::anyEngineOn;
+using sim::bodyDragParams;
+using sim::contactParams;
+using sim::effectiveLevel;
+using sim::massFlow_kg_s;
+using sim::thrusterParams;
+
 inline Eigen::Vector3d toEigen(const VECTOR3& v) {
   return {v.x, v.y, v.z};
-}
-
-inline sim::flight::ThrusterParams thrusterParams(const sim::Thruster& thruster) {
-  sim::flight::ThrusterParams params;
-  params.pos_vessel = toEigen(thruster.pos);
-  params.dir_vessel = toEigen(thruster.dir);
-  params.maxThrust_N = thruster.maxThrust_N;
-  params.isp0_m_s = thruster.isp0;
-  params.ispRef_m_s = thruster.ispRef;
-  params.pRef_Pa = thruster.pRef_Pa;
-  return params;
-}
-
-inline sim::flight::AirfoilParams airfoilParams(const sim::Airfoil& airfoil) {
-  sim::flight::AirfoilParams params;
-  params.plane = airfoil.align == LIFT_HORIZONTAL ? sim::flight::LiftPlane::Horizontal
-                                                  : sim::flight::LiftPlane::Vertical;
-  params.ref_vessel = toEigen(airfoil.ref);
-  params.coefficients = airfoil.coefficients;
-  params.chord_m = airfoil.chord_m;
-  params.area_m2 = airfoil.area_m2;
-  return params;
-}
-
-inline sim::flight::BodyDragParams bodyDragParams(const sim::ClassCaps& caps) {
-  sim::flight::BodyDragParams params;
-  params.crossSections_m2 = toEigen(caps.crossSections_m2);
-  params.cwZPos = caps.cwZPos;
-  params.cwZNeg = caps.cwZNeg;
-  params.cwX = caps.cwX;
-  params.cwY = caps.cwY;
-  return params;
-}
-
-inline sim::flight::ContactParams contactParams(const sim::TouchdownPoints& touchdown) {
-  sim::flight::ContactParams params;
-  for (std::size_t i = 0; i < 3; ++i) params.points_vessel[i] = toEigen(touchdown.points[i]);
-  params.stiffness_N_per_m = touchdown.stiffness_N_per_m;
-  params.damping_N_s_per_m = touchdown.damping_N_s_per_m;
-  params.muLng = touchdown.muLng;
-  params.muLat = touchdown.muLat;
-  return params;
-}
-
-inline double flowOf(const sim::Thruster& thruster) {
-  if (thruster.level <= 0) return 0;
-  const double efficiency = thruster.tank != nullptr ? thruster.tank->efficiency : 1;
-  return sim::flight::propellantFlow_kg_s(thrusterParams(thruster), thruster.level, efficiency);
-}
-
-inline double demandOn(const sim::Vessel& vessel, const sim::Propellant& tank) {
-  double demand_kg_s = 0;
-  for (const auto& thruster : vessel.thrusters)
-    if (thruster->tank == &tank) demand_kg_s += flowOf(*thruster);
-  return demand_kg_s;
-}
-
-inline double effectiveLevel(const sim::Vessel& vessel, const sim::Thruster& thruster,
-                             double dt_s) {
-  if (thruster.level <= 0 || thruster.tank == nullptr) return thruster.level;
-  return thruster.level * sim::flight::supplyFraction(thruster.tank->mass_kg,
-                                                      demandOn(vessel, *thruster.tank), dt_s);
-}
-
-inline double massFlow_kg_s(const sim::Vessel& vessel, double dt_s) {
-  double flow_kg_s = 0;
-  for (const auto& tank : vessel.tanks) {
-    const double demand = demandOn(vessel, *tank);
-    flow_kg_s += demand * sim::flight::supplyFraction(tank->mass_kg, demand, dt_s);
-  }
-  return flow_kg_s;
-}
-
-inline bool anyEngineOn(const sim::Vessel& vessel) {
-  for (const auto& thruster : vessel.thrusters)
-    if (thruster->level > 0) return true;
-  return false;
 }
 
 class VesselDynamics {

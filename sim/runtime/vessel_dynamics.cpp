@@ -15,6 +15,23 @@ Eigen::Vector3d toEigen(const VECTOR3& v) {
   return {v.x, v.y, v.z};
 }
 
+double flowOf(const Thruster& thruster) {
+  if (thruster.level <= 0) return 0;
+  const double efficiency = thruster.tank != nullptr ? thruster.tank->efficiency : 1;
+  return flight::propellantFlow_kg_s(thrusterParams(thruster), thruster.level, efficiency);
+}
+
+// The air's trend where the vessel is: the one kept from its last step while the vessel has
+// not moved since, else worked out afresh.
+flight::AtmosphereTrend airAt(const Vessel& vessel) {
+  const Eigen::Vector3d& pos = vessel.body.pos_planet;
+  const Eigen::Vector3d& kept = vessel.airAheadPos_planet;
+  if (pos.x() == kept.x() && pos.y() == kept.y() && pos.z() == kept.z()) return vessel.airAhead;
+  return flight::atmosphereTrend(flight::altitudeOf(pos));
+}
+
+}  // namespace
+
 flight::ThrusterParams thrusterParams(const Thruster& thruster) {
   flight::ThrusterParams params;
   params.pos_vessel = toEigen(thruster.pos);
@@ -57,13 +74,6 @@ flight::ContactParams contactParams(const TouchdownPoints& touchdown) {
   return params;
 }
 
-double flowOf(const Thruster& thruster) {
-  if (thruster.level <= 0) return 0;
-  const double efficiency = thruster.tank != nullptr ? thruster.tank->efficiency : 1;
-  return flight::propellantFlow_kg_s(thrusterParams(thruster), thruster.level, efficiency);
-}
-
-// Propellant leaving the vessel over this step, kg/s.
 double massFlow_kg_s(const Vessel& vessel, double dt_s) {
   double flow_kg_s = 0;
   for (const auto& tank : vessel.tanks) {
@@ -73,22 +83,11 @@ double massFlow_kg_s(const Vessel& vessel, double dt_s) {
   return flow_kg_s;
 }
 
-// The air's trend where the vessel is: the one kept from its last step while the vessel has
-// not moved since, else worked out afresh.
-flight::AtmosphereTrend airAt(const Vessel& vessel) {
-  const Eigen::Vector3d& pos = vessel.body.pos_planet;
-  const Eigen::Vector3d& kept = vessel.airAheadPos_planet;
-  if (pos.x() == kept.x() && pos.y() == kept.y() && pos.z() == kept.z()) return vessel.airAhead;
-  return flight::atmosphereTrend(flight::altitudeOf(pos));
-}
-
 bool anyEngineOn(const Vessel& vessel) {
   for (const auto& thruster : vessel.thrusters)
     if (thruster->level > 0) return true;
   return false;
 }
-
-}  // namespace
 
 double demandOn(const Vessel& vessel, const Propellant& tank) {
   double demand_kg_s = 0;

@@ -7,17 +7,33 @@
 #include "sim/flight/aerodynamics.h"
 #include "sim/flight/atmosphere.h"
 #include "sim/flight/body_state.h"
+#include "sim/flight/ground_contact.h"
+#include "sim/flight/propulsion.h"
 #include "sim/flight/rigid_body.h"
 #include "sim/flight/wind.h"
 #include "sim/runtime/vessel_record.h"
 
 namespace sim {
 
+// ---- The vessel record seen as flight-model descriptions ----
+
+flight::ThrusterParams thrusterParams(const Thruster& thruster);
+flight::AirfoilParams airfoilParams(const Airfoil& airfoil);
+flight::BodyDragParams bodyDragParams(const ClassCaps& caps);
+flight::ContactParams contactParams(const TouchdownPoints& touchdown);
+
+// ---- Propellant ----
+
+// Propellant leaving the vessel over a step of dt_s, kg/s.
+double massFlow_kg_s(const Vessel& vessel, double dt_s);
+bool anyEngineOn(const Vessel& vessel);
 // Propellant a tank's engines ask for at their present levels, kg/s.
 double demandOn(const Vessel& vessel, const Propellant& tank);
 // The level a thruster really runs at over a step of dt_s: its own, scaled down in the step
 // in which its tank runs dry. A thruster without a tank needs none.
 double effectiveLevel(const Vessel& vessel, const Thruster& thruster, double dt_s);
+
+// ---- Dynamics ----
 
 // The derivative of a free vessel's state, for the integrator. What stays fixed over the step
 // is read from the record once, when the step begins: mass and its flow, inertia, the drag
