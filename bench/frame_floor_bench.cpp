@@ -308,16 +308,18 @@ void BM_GetAltitudeDirect(benchmark::State& state) {
 // of the capsule's descent but one.
 void BM_SetThrusterLevelRuntime(benchmark::State& state) {
   HostCall call;
+  const double level = hiddenZero;
   for (auto _ : state) {
-    call.iface.SetThrusterLevel(call.engine, 0);
+    call.iface.SetThrusterLevel(call.engine, level);
     benchmark::ClobberMemory();
   }
 }
 void BM_SetThrusterLevelDirect(benchmark::State& state) {
   HostCall call;
   sim::Thruster& thruster = *call.lone.vessel->thrusters.front();
+  const double level = hiddenZero;  // not a constant the call could be specialised for
   for (auto _ : state) {
-    directThrusterLevel(thruster, 0);
+    directThrusterLevel(thruster, level);
     benchmark::ClobberMemory();
   }
 }

@@ -25,7 +25,8 @@ inline bool logging() {
 
 // Runs `enter`, which records a call, out of line. The operations that modules call at every
 // step test logging() and then call this, so that their own code stays short while nothing is
-// logged.
+// logged; their `enter` captures the arguments by value, so that they need no place in memory
+// on the short path.
 template <class Enter>
 [[gnu::noinline, gnu::cold]] void recordOutOfLine(Enter&& enter) {
   enter();

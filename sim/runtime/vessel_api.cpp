@@ -274,7 +274,7 @@ bool VESSEL::MeshgroupTransform(VISHANDLE vis, const MESHGROUP_TRANSFORM& mt) co
   const bool applied = ownVisual && meshExists;
   if (applied) v.meshes[static_cast<std::size_t>(mt.nmesh)].transforms.push_back(mt);
   if (sim::logging())
-    sim::recordOutOfLine([&] {
+    sim::recordOutOfLine([&v, vis, &mt, applied] {
       record(v.id, "MeshgroupTransform",
              {arg(sim::fromHandle<sim::Visual>(vis)), sim::TransformArg{&mt, mt}}, arg(applied));
     });
@@ -304,7 +304,7 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) const {
     thruster->level = clamped;
   }
   if (sim::logging())
-    sim::recordOutOfLine([&] {
+    sim::recordOutOfLine([&v, th, level] {
       record(v.id, "SetThrusterLevel", {arg(sim::fromHandle<sim::Thruster>(th)), arg(level)});
     });
 }
@@ -315,7 +315,7 @@ bool VESSEL::DetachChild(ATTACHMENTHANDLE attachment, double vel) const {
   const bool detached = att != nullptr && !att->toParent && att->child != nullptr;
   if (detached) sim::detach(v, *att, vel);
   if (sim::logging())
-    sim::recordOutOfLine([&] {
+    sim::recordOutOfLine([&v, attachment, vel, detached] {
       record(v.id, "DetachChild", {arg(sim::fromHandle<sim::Attachment>(attachment)), arg(vel)},
              arg(detached));
     });
