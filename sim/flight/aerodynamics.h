@@ -102,19 +102,19 @@ inline void addAirfoilLoads(const AirfoilParams& airfoil, const Airflow& flow, W
   airfoil.coefficients(angleOfAttack(airfoil.plane, flow.vel_vessel), flow.mach(),
                        reynoldsNumber(flow, airfoil.chord_m), &cl, &cm, &cd);
   const double qS = flow.dynamicPressure_Pa * airfoil.area_m2;
-  const Eigen::Vector3d drag = flow.unit_vessel * (-cd * qS);
+  const Eigen::Vector3d drag = scaled(flow.unit_vessel, -cd * qS);
   const Eigen::Vector3d lift =
-      aerodynamics_detail::liftDirection(airfoil.plane, flow.vel_vessel) * (cl * qS);
-  loads.addAt(drag + lift, airfoil.ref_vessel);
-  loads.torque_vessel +=
-      aerodynamics_detail::momentAxis(airfoil.plane) * (cm * qS * airfoil.chord_m);
+      scaled(aerodynamics_detail::liftDirection(airfoil.plane, flow.vel_vessel), cl * qS);
+  loads.addAt(sumOf(drag, lift), airfoil.ref_vessel);
+  addTo(loads.torque_vessel,
+        scaled(aerodynamics_detail::momentAxis(airfoil.plane), cm * qS * airfoil.chord_m));
 }
 
 inline void addDragElementLoads(double drag, double factor, const Eigen::Vector3d& ref_vessel,
                                 const Airflow& flow, Wrench& loads) {
   if (drag == 0 || !liftingBodyLoadsApply(flow)) return;
   const double magnitude_N = drag * factor * flow.dynamicPressure_Pa;
-  loads.addAt(flow.unit_vessel * -magnitude_N, ref_vessel);
+  loads.addAt(scaled(flow.unit_vessel, -magnitude_N), ref_vessel);
 }
 
 inline Eigen::Vector3d liftingBodyDamping(const Eigen::Vector3d& rotDrag, double crossSectionY_m2,
@@ -140,12 +140,14 @@ inline Eigen::Vector3d bodyDrag(const BodyDragParams& body, const Airflow& flow)
   const double area =
       0.5 * (body.cwX * cs.x() * std::abs(unit.x()) + body.cwY * cs.y() * std::abs(unit.y()) +
              cwZ * cs.z() * std::abs(unit.z()));
-  return unit * (-flow.dynamicPressure_Pa * area);
+  return scaled(unit, -flow.dynamicPressure_Pa * area);
 }
 
 inline Eigen::Vector3d bodyDamping(const Eigen::Vector3d& rotDrag, double size_m, double mass_kg,
                                    double density_kg_m3, const Eigen::Vector3d& angvel_vessel) {
-  return -(size_m * mass_kg * density_kg_m3) * rotDrag.cwiseProduct(angvel_vessel);
+  const double scale = -(size_m * mass_kg * density_kg_m3);
+  return {scale * (rotDrag.x() * angvel_vessel.x()), scale * (rotDrag.y() * angvel_vessel.y()),
+          scale * (rotDrag.z() * angvel_vessel.z())};
 }
 
 }  // namespace sim::flight

@@ -5,6 +5,7 @@
 #include <Eigen/Core>
 
 #include "sim/flight/atmosphere.h"
+#include "sim/flight/rotation.h"
 
 namespace sim::flight {
 
@@ -22,8 +23,8 @@ struct Airflow {
 inline Airflow airflowOf(const Eigen::Vector3d& vel_vessel, const AtmosphereSample& air) {
   Airflow flow;
   flow.vel_vessel = vel_vessel;
-  flow.speed_m_s = vel_vessel.norm();
-  if (flow.speed_m_s > 0) flow.unit_vessel = vel_vessel * (1 / flow.speed_m_s);
+  flow.speed_m_s = lengthOf(vel_vessel);
+  if (flow.speed_m_s > 0) flow.unit_vessel = scaled(vel_vessel, 1 / flow.speed_m_s);
   flow.density_kg_m3 = air.density_kg_m3;
   flow.dynamicPressure_Pa = 0.5 * air.density_kg_m3 * flow.speed_m_s * flow.speed_m_s;
   flow.temperature_K = air.temperature_K;

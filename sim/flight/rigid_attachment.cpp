@@ -2,6 +2,8 @@
 
 #include <Eigen/Geometry>
 
+#include "sim/flight/rotation.h"
+
 namespace sim::flight {
 namespace {
 
@@ -21,7 +23,7 @@ Eigen::Matrix3d pointFrame(const Eigen::Vector3d& dir, const Eigen::Vector3d& ro
 
 Eigen::Vector3d pointVelocity(const BodyState& body, const Eigen::Vector3d& r_vessel) {
   // Left-handed frames: a point at r moves with r x omega.
-  return body.vel_planet + body.att * r_vessel.cross(body.angvel_vessel);
+  return sumOf(body.vel_planet, rotated(body.att, crossProduct(r_vessel, body.angvel_vessel)));
 }
 
 RiderOffset riderOffset(const AttachPoint& parentPoint, const AttachPoint& childPoint) {

@@ -6,6 +6,7 @@
 #include <Eigen/Geometry>
 
 #include "sim/flight/body_state.h"
+#include "sim/flight/rotation.h"
 
 namespace sim::flight {
 
@@ -39,9 +40,15 @@ inline Eigen::Vector3d angularAcceleration(const Eigen::Vector3d& pmi_m2,
 inline Eigen::Vector4d attitudeRate(const Eigen::Quaterniond& att,
                                     const Eigen::Vector3d& angvel_vessel) {
   // The same turn in right-handed terms has the angular velocity -omega, so
-  // q' = q (0, -omega) / 2.
-  const Eigen::Quaterniond spin(0, -angvel_vessel.x(), -angvel_vessel.y(), -angvel_vessel.z());
-  return 0.5 * (att * spin).coeffs();
+  // q' = q (0, -omega) / 2. The product is written out in the pairing of Eigen's SSE2
+  // quaternion product, to its last bit.
+  const double ax = att.x(), ay = att.y(), az = att.z(), aw = att.w();
+  const double bx = -angvel_vessel.x(), by = -angvel_vessel.y(), bz = -angvel_vessel.z();
+  const double bw = 0;
+  return {0.5 * ((aw * bx + ay * bz) - (az * by - ax * bw)),
+          0.5 * ((aw * by + ay * bw) + (az * bx - ax * bz)),
+          0.5 * ((aw * bz - ay * bx) + (az * bw + ax * by)),
+          0.5 * ((aw * bw - ay * by) - (az * bz + ax * bx))};
 }
 
 // The derivative of a body's state under a force (planet frame, through the centre of
@@ -52,23 +59,28 @@ inline StateRate rigidBodyRate(const BodyState& state, const MassProperties& mas
   const double perMass = 1 / mass.mass_kg;
   StateRate rate;
   rate.vel_planet = state.vel_planet;
-  rate.accel_planet = force_planet * perMass;
+  rate.accel_planet = scaled(force_planet, perMass);
   rate.attRate = attitudeRate(state.att, state.angvel_vessel);
   rate.angaccel_vessel =
-      angularAcceleration(mass.pmi_m2, state.angvel_vessel, torque_vessel * perMass);
+      angularAcceleration(mass.pmi_m2, state.angvel_vessel, scaled(torque_vessel, perMass));
   return rate;
 }
 
 // state + dt * rate, with the attitude brought back to unit length.
 inline BodyState advanced(const BodyState& state, const StateRate& rate, double dt_s) {
   BodyState next;
-  next.pos_planet = state.pos_planet + dt_s * rate.vel_planet;
-  next.vel_planet = state.vel_planet + dt_s * rate.accel_planet;
-  next.att.coeffs() = state.att.coeffs() + dt_s * rate.attRate;
+  next.pos_planet = plusScaled(state.pos_planet, dt_s, rate.vel_planet);
+  next.vel_planet = plusScaled(state.vel_planet, dt_s, rate.accel_planet);
+  const Eigen::Vector4d& q = state.att.coeffs();
+  const Eigen::Vector4d& dq = rate.attRate;
+  const double x = q[0] + dt_s * dq[0], y = q[1] + dt_s * dq[1];
+  const double z = q[2] + dt_s * dq[2], w = q[3] + dt_s * dq[3];
   // Back to unit length by one Newton step for 1 / |q|: a step moves |q| by far less than
-  // the 1e-8 at which the step's own error would reach the last digit.
-  next.att.coeffs() *= 0.5 * (3 - next.att.coeffs().squaredNorm());
-  next.angvel_vessel = state.angvel_vessel + dt_s * rate.angaccel_vessel;
+  // the 1e-8 at which the step's own error would reach the last digit. |q|^2 is summed in
+  // the pairs of Eigen's squaredNorm() of four coefficients.
+  const double scale = 0.5 * (3 - ((x * x + z * z) + (y * y + w * w)));
+  next.att.coeffs() = Eigen::Vector4d(x * scale, y * scale, z * scale, w * scale);
+  next.angvel_vessel = plusScaled(state.angvel_vessel, dt_s, rate.angaccel_vessel);
   return next;
 }
 
@@ -80,10 +92,10 @@ BodyState heunStep(const BodyState& start, double dt_s, RateFunction&& rate) {
   const StateRate k1 = rate(start, 0.0);
   const StateRate k2 = rate(advanced(start, k1, dt_s), dt_s);
   StateRate mean;
-  mean.vel_planet = 0.5 * (k1.vel_planet + k2.vel_planet);
-  mean.accel_planet = 0.5 * (k1.accel_planet + k2.accel_planet);
-  mean.attRate = 0.5 * (k1.attRate + k2.attRate);
-  mean.angaccel_vessel = 0.5 * (k1.angaccel_vessel + k2.angaccel_vessel);
+  mean.vel_planet = scaled(sumOf(k1.vel_planet, k2.vel_planet), 0.5);
+  mean.accel_planet = scaled(sumOf(k1.accel_planet, k2.accel_planet), 0.5);
+  for (int i = 0; i < 4; ++i) mean.attRate[i] = 0.5 * (k1.attRate[i] + k2.attRate[i]);
+  mean.angaccel_vessel = scaled(sumOf(k1.angaccel_vessel, k2.angaccel_vessel), 0.5);
   return advanced(start, mean, dt_s);
 }
 

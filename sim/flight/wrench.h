@@ -2,7 +2,8 @@
 #pragma once
 
 #include <Eigen/Core>
-#include <Eigen/Geometry>  // cross(), which Core only declares
+
+#include "sim/flight/rotation.h"
 
 namespace sim::flight {
 
@@ -13,8 +14,8 @@ struct Wrench {
   // A force acting at r (vessel frame, from the centre of gravity) adds the torque F x r:
   // vessel frames are left-handed.
   void addAt(const Eigen::Vector3d& force, const Eigen::Vector3d& r_vessel) {
-    force_vessel += force;
-    torque_vessel += force.cross(r_vessel);
+    addTo(force_vessel, force);
+    addTo(torque_vessel, crossProduct(force, r_vessel));
   }
 };
 

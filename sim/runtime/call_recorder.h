@@ -23,6 +23,15 @@ inline bool logging() {
   return activeLog() != nullptr;
 }
 
+// Runs `enter`, which records a call, out of line. The operations that modules call at every
+// step test logging() and then call this, so that their own code stays short while nothing is
+// logged; their `enter` captures the arguments by value, so that they need no place in memory
+// on the short path.
+template <class Enter>
+[[gnu::noinline, gnu::cold]] void recordOutOfLine(Enter&& enter) {
+  enter();
+}
+
 inline void record(int vesselId, std::string_view op, std::initializer_list<CallArg> args,
                    CallArg result = NullArg{}) {
   if (CallLog* log = activeLog())

@@ -13,7 +13,18 @@ struct HostContext {
   Vessel* vessel = nullptr;
 };
 
+// Read around every call into a module and by every host operation. On ELF platforms it is
+// the thread's variable itself, in the initial-exec model: a plain thread-pointer access, no
+// call. The runtime is loaded with the program, so its static TLS block is there.
+#if defined(__ELF__)
+extern thread_local constinit HostContext threadHostContext
+    __attribute__((tls_model("initial-exec")));
+inline HostContext& currentContext() {
+  return threadHostContext;
+}
+#else
 HostContext& currentContext();
+#endif
 
 // Sets the context for its lifetime and restores the previous one afterwards.
 class ContextScope {

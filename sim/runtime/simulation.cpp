@@ -12,19 +12,14 @@ bool isPlainName(std::string_view name) {
          name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos;
 }
 
-// Read around every call into a module and by every host operation. On ELF platforms the
-// initial-exec model makes each read a plain thread-pointer access instead of a call into the
-// dynamic loader; the runtime is loaded with the program, so its static TLS block is there.
 #if defined(__ELF__)
-#define NEROVA_FAST_TLS __attribute__((tls_model("initial-exec")))
+thread_local constinit HostContext threadHostContext;
 #else
-#define NEROVA_FAST_TLS
-#endif
-
 HostContext& currentContext() {
-  thread_local HostContext context NEROVA_FAST_TLS;
+  thread_local HostContext context;
   return context;
 }
+#endif
 
 Simulation::Simulation(std::filesystem::path modulesDir) : modulesDir_(std::move(modulesDir)) {}
 

@@ -52,6 +52,23 @@ int thrusterIndex(const Vessel& v, const Thruster& thruster) {
   return -1;
 }
 
+// The level change of a thruster, announced; rare next to the calls that change nothing.
+[[gnu::noinline]] void announceLevel(Vessel& v, const Thruster& thruster, double level) {
+  emit({.kind = "thruster_level",
+        .vessel = &v,
+        .text = {},
+        .other = nullptr,
+        .value = level,
+        .index = thrusterIndex(v, thruster)});
+}
+
+// Releases the child on `att` and announces it.
+[[gnu::noinline]] void detach(Vessel& v, Attachment& att, double vel) {
+  Vessel* child = att.child;
+  releaseChild(v, att, vel);
+  emit({.kind = "detach", .vessel = &v, .text = att.id, .other = child});
+}
+
 CallArg offsetArg(const VECTOR3* ofs) {
   return ofs == nullptr ? CallArg{NullArg{}} : CallArg{*ofs};
 }
@@ -259,20 +276,23 @@ bool VESSEL::MeshgroupTransform(VISHANDLE vis, const MESHGROUP_TRANSFORM& mt) co
   sim::Visual* visual = sim::owned<sim::Visual>(vis, v);
   const bool applied = visual != nullptr && sim::turnVisualMesh(*visual, mt);
   if (sim::logging())
-    record(v.id, "MeshgroupTransform",
-           {arg(sim::fromHandle<sim::Visual>(vis)), sim::TransformArg{&mt, mt}}, arg(applied));
+    sim::recordOutOfLine([&v, vis, &mt, applied] {
+      record(v.id, "MeshgroupTransform",
+             {arg(sim::fromHandle<sim::Visual>(vis)), sim::TransformArg{&mt, mt}}, arg(applied));
+    });
   return applied;
 }
 
 double VESSEL::GetAltitude() const {
   const sim::Vessel& v = sim::self(hVessel_);
-  if (sim::logging()) record(v.id, "GetAltitude", {}, arg(v.altitude_m));
+  if (sim::logging())
+    sim::recordOutOfLine([&] { record(v.id, "GetAltitude", {}, arg(v.altitude_m)); });
   return v.altitude_m;
 }
 
 double VESSEL::GetMachNumber() const {
   const sim::Vessel& v = sim::self(hVessel_);
-  if (sim::logging()) record(v.id, "GetMachNumber", {}, arg(v.mach));
+  if (sim::logging()) sim::recordOutOfLine([&] { record(v.id, "GetMachNumber", {}, arg(v.mach)); });
   return v.mach;
 }
 
@@ -282,31 +302,25 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) const {
     // A thruster whose tank is empty cannot burn: its level stays 0.
     const bool starved = thruster->tank != nullptr && thruster->tank->mass_kg <= 0;
     const double clamped = starved ? 0 : (level < 0 ? 0 : (level > 1 ? 1 : level));
-    if (clamped != thruster->level)
-      sim::emit({.kind = "thruster_level",
-                 .vessel = &v,
-                 .text = {},
-                 .other = nullptr,
-                 .value = clamped,
-                 .index = sim::thrusterIndex(v, *thruster)});
+    if (clamped != thruster->level) sim::announceLevel(v, *thruster, clamped);
     thruster->level = clamped;
   }
   if (sim::logging())
-    record(v.id, "SetThrusterLevel", {arg(sim::fromHandle<sim::Thruster>(th)), arg(level)});
+    sim::recordOutOfLine([&v, th, level] {
+      record(v.id, "SetThrusterLevel", {arg(sim::fromHandle<sim::Thruster>(th)), arg(level)});
+    });
 }
 
 bool VESSEL::DetachChild(ATTACHMENTHANDLE attachment, double vel) const {
   sim::Vessel& v = sim::self(hVessel_);
   sim::Attachment* att = sim::owned<sim::Attachment>(attachment, v);
   const bool detached = att != nullptr && !att->toParent && att->child != nullptr;
-  if (detached) {
-    sim::Vessel* child = att->child;
-    sim::releaseChild(v, *att, vel);
-    sim::emit({.kind = "detach", .vessel = &v, .text = att->id, .other = child});
-  }
+  if (detached) sim::detach(v, *att, vel);
   if (sim::logging())
-    record(v.id, "DetachChild", {arg(sim::fromHandle<sim::Attachment>(attachment)), arg(vel)},
-           arg(detached));
+    sim::recordOutOfLine([&v, attachment, vel, detached] {
+      record(v.id, "DetachChild", {arg(sim::fromHandle<sim::Attachment>(attachment)), arg(vel)},
+             arg(detached));
+    });
   return detached;
 }
 

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/vessel.h"
+#include "sim/flight/atmosphere.h"
 #include "sim/flight/body_state.h"
 #include "sim/flight/rigid_attachment.h"
 #include "sim/runtime/host_objects.h"
@@ -67,6 +69,12 @@ class Vessel : public HostObject {
   // Refreshed by the flight model after each state update; tests may set them directly.
   double altitude_m = 0;
   double mach = 0;
+  // The air's trend at a free vessel's position after its last step, worked out beside the
+  // readouts for the next step's start. The next step uses it only while the vessel is still
+  // at that position to the last bit; NaN until the first step.
+  flight::AtmosphereTrend airAhead;
+  Eigen::Vector3d airAheadPos_planet =
+      Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
   // Ground bookkeeping of the flight model.
   bool touchedDown = false;      // the first ground contact has been announced
   bool groundedAtStart = false;  // on the ground since the flight began, not yet lifted off
@@ -78,9 +86,15 @@ class Vessel : public HostObject {
     flight::RiderOffset offset;
   } riderFit;
 
-  // VESSEL2 callbacks exist only from interface version 1 on.
+  // VESSEL2 callbacks exist only from interface version 1 on. Asked for twice per vessel and
+  // frame, so the answer is kept for the interface it was given for.
   VESSEL2* callbacks() const {
-    return iface != nullptr && iface->Version() >= 1 ? static_cast<VESSEL2*>(iface) : nullptr;
+    if (iface != callbacksOf_) {
+      callbacksOf_ = iface;
+      callbacks_ =
+          iface != nullptr && iface->Version() >= 1 ? static_cast<VESSEL2*>(iface) : nullptr;
+    }
+    return callbacks_;
   }
   OBJHANDLE handle() { return this; }
   static Vessel& of(OBJHANDLE handle) { return *static_cast<Vessel*>(handle); }
@@ -95,6 +109,8 @@ class Vessel : public HostObject {
 
  private:
   Attachment* parentLink_ = nullptr;
+  mutable const VESSEL* callbacksOf_ = nullptr;
+  mutable VESSEL2* callbacks_ = nullptr;
 };
 
 }  // namespace sim

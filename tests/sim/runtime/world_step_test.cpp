@@ -112,6 +112,44 @@ TEST(WorldStep, PreStepThenStateUpdateThenPostStepOnTheNewState) {
   EXPECT_EQ(world.simulation.mjd, mjd1);
 }
 
+// A module's interface object can be replaced on a record (a test's, or one made anew): the
+// frame loop then calls the new one, not the one it called before.
+TEST(WorldStep, ANewInterfaceOnARecordGetsTheCallbacks) {
+  test::TestWorld world;
+  sim::Vessel& probe = world.add("probe");
+  probe.body.pos_planet = test::above(5000);
+  std::vector<Callback> firstLog, secondLog;
+  {
+    RecordingVessel first(probe, firstLog);
+    world.step(0.01);
+  }
+  RecordingVessel second(probe, secondLog);
+  world.step(0.01);
+  EXPECT_EQ(firstLog.size(), 2u);
+  EXPECT_EQ(secondLog.size(), 2u);
+}
+
+// The frame loop keeps the air it worked out for a vessel's next step. A vessel put somewhere
+// else between two steps must fly through the air where it now is, as a fresh record there
+// does, to the last bit.
+TEST(WorldStep, AVesselMovedBetweenStepsFliesThroughTheAirWhereItIs) {
+  test::TestWorld world;
+  sim::Vessel& moved = world.add("moved");
+  moved.body.pos_planet = test::above(10000);
+  moved.body.vel_planet = {-50, 0, 20};
+  world.step(0.01);
+  sim::Vessel& fresh = world.add("fresh");
+  for (sim::Vessel* v : {&moved, &fresh}) {
+    v->body.pos_planet = test::above(3000);
+    v->body.vel_planet = {-80, 10, 0};
+    v->body.att = Eigen::Quaterniond::Identity();
+    v->body.angvel_vessel = Vector3d::Zero();
+  }
+  world.step(0.01);
+  EXPECT_EQ(moved.body.pos_planet, fresh.body.pos_planet);
+  EXPECT_EQ(moved.body.vel_planet, fresh.body.vel_planet);
+}
+
 // ---- Free fall ----
 
 // Time to fall from rest at r0 to r in vacuum, by the radial Kepler orbit.
