@@ -9,7 +9,8 @@ namespace sim {
 
 void OutputSet::refuseShared(const Named& candidate) const {
   for (const Named& named : names_)
-    if (named.identity == candidate.identity && !(named.shareable && candidate.shareable))
+    if (named.identity == candidate.identity && !(named.shareable && candidate.shareable) &&
+        !(named.stream && candidate.stream))
       throw HostError(named.option + " and " + candidate.option + " name the same file",
                       named.target.empty() ? candidate.target : named.target);
 }
@@ -26,7 +27,7 @@ OutputFile& OutputSet::add(const std::string& option, const std::filesystem::pat
 void OutputSet::guardStream(int fd, const std::string& name) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
-  const Named stream{name, {}, {info.st_dev, info.st_ino, {}}, false};
+  const Named stream{name, {}, {info.st_dev, info.st_ino, {}}, false, true};
   refuseShared(stream);
   names_.push_back(stream);
 }

@@ -19,7 +19,8 @@ class OutputSet {
   // each is written into it whole, in turn.
   OutputFile& add(const std::string& option, const std::filesystem::path& target);
   // Names the file that this process's descriptor `fd` writes to (stdout), when it is a
-  // regular file, so that no output is its file.
+  // regular file, so that no output is its file. The streams themselves may share one file
+  // (`> log 2>&1`).
   void guardStream(int fd, const std::string& name);
 
   // Finishes every file, writes those written through into their targets, then renames the
@@ -33,6 +34,7 @@ class OutputSet {
     std::string target;
     FileIdentity identity;
     bool shareable = false;
+    bool stream = false;  // stdout or stderr, which may share a file with each other
   };
   void refuseShared(const Named& candidate) const;
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -248,6 +249,18 @@ TEST(Stdout, IsNoOutputsFile) {
                                     {dir / "both.txt", false, {}});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("stdout and --save name the same file"), std::string::npos) << run.err;
+}
+
+// The usual `> log 2>&1`: stdout and stderr share their file, which no output may take.
+TEST(Stdout, SharesItsFileWithStderr) {
+  test::ScratchDir dir;
+  const std::string log = dir / "log";
+  const std::string fly = std::string(NEROVA_SIM_EXE) + " fly --until 0";
+  EXPECT_EQ(std::system((fly + " > '" + log + "' 2>&1").c_str()), 0) << test::readFile(log);
+  const std::string both = fly + " --save '" + log + "' > '" + log + "' 2>&1";
+  EXPECT_NE(std::system(both.c_str()), 0);
+  EXPECT_NE(test::readFile(log).find("name the same file"), std::string::npos)
+      << test::readFile(log);
 }
 
 // ---- Names hold any bytes ----
