@@ -132,7 +132,7 @@ class VesselDynamics {
     const flight::MassProperties mass{startMass_kg_ - massFlow_kg_s_ * tau_s, pmi_m2_};
     const double r_m = state.pos_planet.norm();
     const double alt_m = r_m - flight::earthRadius_m;
-    const flight::AtmosphereSample air = air_.near(alt_m);
+    const flight::AtmosphereSample air = air_.around(alt_m);
     const flight::Airflow flow =
         literal::airflowOf(state.att.conjugate() * (state.vel_planet - wind_planet_), air);
 

@@ -17,7 +17,7 @@ struct AtmosphereSample {
 AtmosphereSample standardAtmosphere(double alt_m);
 
 // The air at an altitude and its rates of change there, to follow it over the short reach of
-// one step: near() is exact at alt_m and off by the square of the distance elsewhere.
+// one step: around() is exact at alt_m and off by the square of the distance elsewhere.
 struct AtmosphereTrend {
   double alt_m = 0;
   AtmosphereSample air;
@@ -25,7 +25,7 @@ struct AtmosphereTrend {
   double dPressure_Pa_per_m = 0;
   double dDensity_kg_m3_per_m = 0;
 
-  AtmosphereSample near(double altitude_m) const {
+  AtmosphereSample around(double altitude_m) const {
     const double dz = altitude_m - alt_m;
     AtmosphereSample at;
     at.temperature_K = air.temperature_K + dTemperature_K_per_m * dz;

@@ -119,7 +119,7 @@ flight::StateRate VesselDynamics::operator()(const flight::BodyState& state, dou
   const double mass_kg = startMass_kg_ - massFlow_kg_s_ * tau_s;
   const double r_m = flight::lengthOf(state.pos_planet);
   const double alt_m = r_m - flight::earthRadius_m;
-  const flight::AtmosphereSample air = air_.near(alt_m);
+  const flight::AtmosphereSample air = air_.around(alt_m);
   const flight::Airflow flow = flight::airflowOf(
       flight::unrotated(state.att, flight::differenceOf(state.vel_planet, wind_planet_)), air);
 

@@ -64,9 +64,9 @@ TEST(Atmosphere, TrendIsExactAtItsAltitudeAndOffByTheSquareOfTheDistance) {
   for (double alt_m : {500.0, 15e3, 25e3, 40e3, 49e3, 60e3, 80e3, 120e3}) {
     SCOPED_TRACE(testing::Message() << "at " << alt_m << " m");
     const auto trend = sim::flight::atmosphereTrend(alt_m);
-    EXPECT_EQ(trend.near(alt_m).density_kg_m3, standardAtmosphere(alt_m).density_kg_m3);
+    EXPECT_EQ(trend.around(alt_m).density_kg_m3, standardAtmosphere(alt_m).density_kg_m3);
     const auto error = [&](double dz) {
-      return std::fabs(trend.near(alt_m + dz).density_kg_m3 -
+      return std::fabs(trend.around(alt_m + dz).density_kg_m3 -
                        standardAtmosphere(alt_m + dz).density_kg_m3);
     };
     EXPECT_GT(test::observedOrder(error(40), error(20)), leastOrder);
