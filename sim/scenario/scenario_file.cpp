@@ -109,9 +109,22 @@ std::optional<Section> environmentSection(const std::vector<std::string>& lines)
 
 // The clock lines of the environment section; a line that does not read is refused with its
 // file line (the lines before the ship list start at the file's first line).
+// An environment section that no END_ENVIRONMENT closes before the ship list is refused: its
+// lines would be read as the clock by whichever END_ENVIRONMENT came later, the save's own.
+void refuseUnclosedEnvironment(const ScenarioDocument& document) {
+  const std::vector<std::string>& lines = document.linesBeforeShips;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (isKeywordLine(lines[i], beginEnvironment))
+      throw HostError("BEGIN_ENVIRONMENT has no END_ENVIRONMENT before BEGIN_SHIPS", document.file,
+                      static_cast<int>(i) + 1);
+}
+
 void readClock(ScenarioDocument& document) {
   const auto section = environmentSection(document.linesBeforeShips);
-  if (!section) return;
+  if (!section) {
+    refuseUnclosedEnvironment(document);
+    return;
+  }
   for (std::size_t i = section->begin + 1; i < section->end; ++i) {
     const std::string line = cleanScenarioLine(document.linesBeforeShips[i]);
     const std::vector<std::string_view> fields = splitFields(line);
