@@ -51,12 +51,6 @@ StopRule parseUntil(const std::string& text) {
   return {false, seconds};
 }
 
-void checkStep(double dt_s) {
-  if (!(dt_s >= minStep_s && dt_s <= maxStep_s))
-    throw HostError("bad --dt " + secondsText(dt_s) + ": want a step from " +
-                    secondsText(minStep_s) + " to " + secondsText(maxStep_s) + " s");
-}
-
 std::vector<KeyPress> parseKeys(const FlyOptions& options) {
   std::vector<KeyPress> keys;
   for (const auto& text : options.keys) keys.push_back(parseKeyPress(text, false));
@@ -175,6 +169,12 @@ flight::Wind parseWind(std::string_view text) {
   if (!east || !north)
     throw HostError("bad --wind '" + std::string(text) + "': want E,N in m/s, such as 5,-2.5");
   return {*east, *north};
+}
+
+void checkStep(double dt_s) {
+  if (!(dt_s >= minStep_s && dt_s <= maxStep_s))
+    throw HostError("bad --dt " + secondsText(dt_s) + ": want a step from " +
+                    secondsText(minStep_s) + " to " + secondsText(maxStep_s) + " s");
 }
 
 int runFly(const FlyOptions& options, std::ostream& out, std::ostream& err) {

@@ -39,6 +39,9 @@ inline constexpr double maxFlight_s = 3600;
 inline constexpr double minStep_s = 1e-4;
 inline constexpr double maxStep_s = 0.05;
 
+// Throws HostError for a --dt outside [minStep_s, maxStep_s] (NaN and infinity included).
+void checkStep(double dt_s);
+
 // A file named by its path or by its place in the add-on tree; empty: the default descent.
 std::filesystem::path resolveScenario(const std::string& scenario,
                                       const std::filesystem::path& root);

@@ -178,7 +178,7 @@ int sweep(const SweepOptions& options, std::ostream& out, bool showProgress) {
   if (options.runs == 0) throw HostError("want --runs N with N >= 1");
   if (options.runs > LLONG_MAX || options.seed > LLONG_MAX)
     throw HostError("--runs and --seed go up to " + std::to_string(LLONG_MAX));
-  if (!(options.dt_s > 0)) throw HostError("bad --dt: want a step > 0 s");
+  checkStep(options.dt_s);
   if (options.only >= 0 && static_cast<std::uint64_t>(options.only) >= options.runs)
     throw HostError("--only " + std::to_string(options.only) + " is not a run of --runs " +
                     std::to_string(options.runs));
@@ -208,7 +208,9 @@ int sweep(const SweepOptions& options, std::ostream& out, bool showProgress) {
   // Loads every module once, before any thread starts, and keeps them loaded.
   Simulation modules(root / "Modules");
   modules.calls().enabled = false;
-  loadScenarioText(modules, scenario.text, scenario.fileName, root);
+  const ScenarioDocument document =
+      loadScenarioText(modules, scenario.text, scenario.fileName, root);
+  refuseStuckClock(document, modules, options.dt_s, modules.time_s + maxFlight_s);
   const RunOutcome reference = flyRun(modules, scenario, {});
   if (reference.status != RunStatus::Ok)
     throw HostError("the undispersed flight does not land: " + reference.detail, scenario.fileName);

@@ -194,6 +194,9 @@ TEST(SweepRun, FailedRunsAreCountedWithTheirReasons) {
 TEST(SweepBadInput, IsRefusedBeforeAnyFlight) {
   test::ScratchDir dir;
   test::writeFile(dir / "bad.dispersions", "altitude_m normal 0 300\nspeed_m_s normal 0 fast\n");
+  std::string stuck = test::readFile(fixtures / "ShortDescent.scn");
+  stuck.replace(stuck.find("SimTime 120"), 11, "SimTime 1e16");
+  test::writeFile(dir / "stuck.scn", stuck);
   struct Case {
     const char* name;
     void (*change)(sim::cli::SweepOptions&, const test::ScratchDir&);
@@ -209,6 +212,9 @@ TEST(SweepBadInput, IsRefusedBeforeAnyFlight) {
       {"no dispersion file", [](auto& o, auto& d) { o.dispersions = d / "none"; },
        "cannot open dispersion file"},
       {"no out", [](auto& o, auto&) { o.out.clear(); }, "want --out DIR"},
+      {"step too long", [](auto& o, auto&) { o.dt_s = 0.5; }, "bad --dt 0.5"},
+      {"clock that cannot advance", [](auto& o, auto& d) { o.scenario = d / "stuck.scn"; },
+       "stuck.scn:9: SimTime 10000000000000000 s is too large"},
   };
   for (const Case& c : cases) {
     auto options = shortSweep(dir / "out");
