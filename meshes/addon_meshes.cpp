@@ -6,6 +6,7 @@
 #include "capsule/canopy.h"
 #include "capsule/design_points.h"
 #include "shell/shell_config.h"
+#include "sim/flight/rigid_attachment.h"
 #include "sim/runtime/mesh_transform.h"
 
 namespace meshes {
@@ -29,6 +30,9 @@ constexpr double shieldRimOverhang_m = 0.0;  // the shield's rim is the base's w
 constexpr double doorRadius_m = 0.22;
 constexpr double doorProud_m = 0.015;  // outer face above the hull surface
 constexpr double doorInset_m = 0.005;  // inner face below it
+constexpr double hatchRimWidth_m = 0.035;
+constexpr double hatchRimProud_m = 0.022;      // the frame stands above the door's face
+constexpr double hatchOpeningProud_m = 0.003;  // under the door's outer face while it is on
 
 constexpr double ventRadiusFraction = 0.1;  // vent radius over canopy radius
 constexpr double lineLengthFactor = 1.0;    // line length over the nominal diameter
@@ -82,24 +86,94 @@ VECTOR3 hullNormalAt(const std::vector<ProfilePoint>& profile, std::size_t i, do
   return unit(VECTOR3{dz * std::cos(azimuth), dz * std::sin(azimuth), -dr});
 }
 
-sim::MeshData doorMesh() {
+// The hatch as the capsule's vessel frame sees it: the hatch point on the hull and a frame
+// whose axis is the hull's outward normal there.
+LocalFrame hatchFrame() {
   const VECTOR3& hatch = designPoints.hatchPoint;
   const std::vector<ProfilePoint> profile = capsuleProfile();
   std::size_t hatchRing = 1;
   while (profile[hatchRing].z != hatch.z) ++hatchRing;
   const VECTOR3 normal = hullNormalAt(profile, hatchRing, std::atan2(hatch.y, hatch.x));
-  const LocalFrame frame = frameAlong(hatch - designPoints.doorMeshOffset, normal);
+  return frameAlong(capsule::toVesselFrame(hatch), normal);
+}
+
+// A frame moved by `shift` (vessel frame to mesh frame: mesh = vessel - shift).
+LocalFrame shifted(LocalFrame frame, const VECTOR3& shift) {
+  frame.origin = frame.origin - shift;
+  return frame;
+}
+
+// The door vessel's frame seen from the capsule's while it hangs on the hatch: where the host
+// puts a rider's centre of gravity and how it turns it.
+sim::flight::RiderOffset doorOnHatch() {
+  auto eigen = [](const VECTOR3& v) { return Eigen::Vector3d(v.x, v.y, v.z); };
+  const shell::ShellConfig& door = shell::shuteDoorConfig;
+  return sim::flight::riderOffset(
+      {eigen(capsule::toVesselFrame(designPoints.hatchPoint)), eigen(designPoints.doorAttachDir),
+       eigen(designPoints.doorAttachRot)},
+      {eigen(door.attachPos), eigen(door.attachDir), eigen(door.attachRot)});
+}
+
+// Takes a group built in the capsule's vessel frame into the door vessel's frame.
+void intoDoorFrame(sim::MeshGroup& group) {
+  const sim::flight::RiderOffset offset = doorOnHatch();
+  const Eigen::Quaterniond parentToChild = offset.childToParent.conjugate();
+  for (sim::MeshVertex& v : group.vertices) {
+    const Eigen::Vector3d p =
+        parentToChild * (Eigen::Vector3d(v.pos.x, v.pos.y, v.pos.z) - offset.pos_parent);
+    const Eigen::Vector3d n = parentToChild * Eigen::Vector3d(v.normal.x, v.normal.y, v.normal.z);
+    v.pos = {p.x(), p.y(), p.z()};
+    v.normal = {n.x(), n.y(), n.z()};
+  }
+}
+
+// The door: a flat disc standing slightly proud of the hull over the hatch, in the door
+// vessel's own frame (origin at its centre of gravity), where the door vessel draws it.
+sim::MeshData doorMesh() {
   sim::MeshGroup door = labelled(doorLabel, 1);
-  revolve(door, frame,
+  revolve(door, hatchFrame(),
           {{-doorInset_m, 0},
            {-doorInset_m, doorRadius_m},
            {doorProud_m, doorRadius_m},
            {doorProud_m, 0}},
           doorSegments);
   smoothNormals(door);
+  intoDoorFrame(door);
   sim::MeshData mesh;
   mesh.groups.push_back(std::move(door));
   mesh.materials.push_back(material("door", {0.45, 0.47, 0.46, 1}, 10));
+  return mesh;
+}
+
+// What the capsule itself shows at its hatch, door or no door: the frame around the opening
+// and the dark opening, a thin disc under the door's outer face. Origin at the capsule's door
+// mesh offset.
+sim::MeshData hatchRimMesh() {
+  const LocalFrame frame =
+      shifted(hatchFrame(), capsule::toVesselFrame(designPoints.doorMeshOffset));
+  const double outer_m = doorRadius_m + hatchRimWidth_m;
+  sim::MeshGroup rim = labelled(hatchRimLabel, 1);
+  revolve(rim, frame,
+          {{-doorInset_m, doorRadius_m},
+           {-doorInset_m, outer_m},
+           {hatchRimProud_m, outer_m},
+           {hatchRimProud_m, doorRadius_m},
+           {-doorInset_m, doorRadius_m}},
+          doorSegments);
+  smoothNormals(rim);
+  sim::MeshGroup opening = labelled(hatchOpeningLabel, 2);
+  revolve(opening, frame,
+          {{-doorInset_m, 0},
+           {-doorInset_m, doorRadius_m},
+           {hatchOpeningProud_m, doorRadius_m},
+           {hatchOpeningProud_m, 0}},
+          doorSegments);
+  smoothNormals(opening);
+  sim::MeshData mesh;
+  mesh.groups.push_back(std::move(rim));
+  mesh.groups.push_back(std::move(opening));
+  mesh.materials.push_back(material("hatch_rim", {0.50, 0.52, 0.50, 1}, 10));
+  mesh.materials.push_back(material("hatch_opening", {0.04, 0.04, 0.05, 1}));
   return mesh;
 }
 
@@ -222,6 +296,7 @@ std::vector<AddonMesh> addonMeshes() {
   return {
       {"Capsule", capsuleMesh()},
       {"ShuteDoor", doorMesh()},
+      {"HatchRim", hatchRimMesh()},
       {"ReentryShield", shieldMesh()},
       {"BrakeShute", canopyMesh(brakeChuteDragArea_m2() / canopyDragCoefficient,
                                 brakeCanopyFileAxis(), brakeGores, {0.95, 0.45, 0.10, 1})},

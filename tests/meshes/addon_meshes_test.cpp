@@ -12,6 +12,7 @@
 
 #include "capsule/canopy.h"
 #include "capsule/design_points.h"
+#include "sim/flight/rigid_attachment.h"
 #include "sim/runtime/attachments.h"
 #include "sim/runtime/mesh_transform.h"
 #include "sim/runtime/simulation.h"
@@ -148,19 +149,101 @@ TEST_F(AddonMeshes, HullAgreesWithTheDeclaredSizeAndCrossSections) {
   EXPECT_NEAR(std::numbers::pi * widest * widest, declared.z, classFigureTolerance * declared.z);
 }
 
-TEST_F(AddonMeshes, DoorMeshSitsOverTheHatch) {
+// A group of a rider's mesh in its parent's frame, where the host holds it while attached.
+sim::MeshGroup onParent(sim::MeshGroup group, const sim::flight::RiderOffset& offset) {
+  for (sim::MeshVertex& v : group.vertices) {
+    const Eigen::Vector3d p =
+        offset.childToParent * Eigen::Vector3d(v.pos.x, v.pos.y, v.pos.z) + offset.pos_parent;
+    const Eigen::Vector3d n =
+        offset.childToParent * Eigen::Vector3d(v.normal.x, v.normal.y, v.normal.z);
+    v.pos = {p.x(), p.y(), p.z()};
+    v.normal = {n.x(), n.y(), n.z()};
+  }
+  return group;
+}
+
+sim::MeshGroup shiftedBy(sim::MeshGroup group, const VECTOR3& offset) {
+  for (sim::MeshVertex& v : group.vertices) v.pos = v.pos + offset;
+  return group;
+}
+
+// The outward normal of the hull's face nearest a point.
+VECTOR3 hullNormalNear(const sim::MeshGroup& hull, const VECTOR3& p) {
+  double best = std::numeric_limits<double>::infinity();
+  VECTOR3 normal{0, 0, 0};
+  for (const auto& t : hull.triangles) {
+    const VECTOR3 &a = hull.vertices[t[0]].pos, &b = hull.vertices[t[1]].pos,
+                  &c = hull.vertices[t[2]].pos;
+    const double d = distanceToTriangle(p, a, b, c);
+    if (d < best) best = d, normal = unit(meshes::faceNormal(hull, t));
+  }
+  return normal;
+}
+
+// How far the group's farthest vertex lies from the hull's surface, m.
+double farthestFromHull(const sim::MeshGroup& group, const sim::MeshGroup& hull) {
+  double farthest = 0;
+  for (const sim::MeshVertex& v : group.vertices)
+    farthest = std::max(farthest, distanceToGroup(v.pos, hull, {0, 0, 0}));
+  return farthest;
+}
+
+// The direction a disc of revolution faces: from its inner pole (the first vertex) to its outer
+// pole (the last).
+VECTOR3 facing(const sim::MeshGroup& group) {
+  return unit(group.vertices.back().pos - group.vertices.front().pos);
+}
+
+// A flat disc of the door's or the frame's size over the hull's curvature at the hatch stands
+// off by up to 5 to 7 cm at its edge; a tilt of 10 degrees would add some 4 cm.
+constexpr double hugsTheHull_m = 0.075;
+constexpr double flatOnHull_deg = 3.0;  // its face against the hull's normal at the hatch
+
+// The door, drawn by the door vessel in its own frame, lies flat over the hatch while it
+// hangs there: centred on the hatch point, facing along the hull's normal, every vertex within
+// a few centimetres of the hull. A door file in another frame, or turned, sticks out.
+TEST_F(AddonMeshes, DoorHangingOnTheHatchLiesFlatOnTheHull) {
   loadDescent();
-  const sim::Attachment* hatch = capsule->attachmentById("ShuteDoor", false);
-  ASSERT_NE(hatch, nullptr);
-  constexpr std::size_t doorSlot = 1;
-  ASSERT_GT(capsule->meshes.size(), doorSlot);
-  const VECTOR3 placed = capsule->meshes[doorSlot].offset;
-  const sim::MeshGroup& doorGroup = groupLabelled(staged("ShuteDoor"), meshes::doorLabel);
-  EXPECT_LE(length(meanOf(doorGroup) + placed - hatch->pos), onSurface_m);
-  // It covers the hatch: the hull's surface point under the hatch lies inside the door.
-  const sim::MeshGroup& hull = groupLabelled(staged("Capsule"), meshes::hullLabel);
-  EXPECT_LE(distanceToGroup(hatch->pos, hull, {0, 0, 0}), onSurface_m);
-  EXPECT_LE(distanceToGroup(hatch->pos, doorGroup, placed), onSurface_m);
+  sim::placeRider(*door);
+  const VECTOR3 hatch = capsule->attachmentById("ShuteDoor", false)->pos;
+  const sim::MeshGroup hull = groupLabelled(staged("Capsule"), meshes::hullLabel);
+  const sim::MeshGroup ownFrame = groupLabelled(staged("ShuteDoor"), meshes::doorLabel);
+  const sim::MeshGroup onHull = onParent(ownFrame, door->riderFit.offset);
+
+  EXPECT_LE(length(meanOf(onHull) - hatch), onSurface_m);
+  EXPECT_LE(distanceToGroup(hatch, hull, {0, 0, 0}), onSurface_m) << "the hatch is on the hull";
+  EXPECT_LE(distanceToGroup(hatch, onHull, {0, 0, 0}), onSurface_m) << "the door covers it";
+  EXPECT_LE(angleBetween_deg(facing(onHull), hullNormalNear(hull, hatch)), flatOnHull_deg);
+  EXPECT_LE(farthestFromHull(onHull, hull), hugsTheHull_m);
+  // In its own frame the door lies around its attachment point, near its centre of gravity.
+  const VECTOR3 attachPos = door->parentLink()->pos;
+  EXPECT_LE(length(meanOf(ownFrame) - attachPos), onSurface_m);
+}
+
+// What the capsule itself draws at the hatch is the frame around it and the dark opening, so
+// the door is drawn once while it hangs there and the hatch is open once it is gone.
+TEST_F(AddonMeshes, CapsuleShowsAnOpenHatchFrameAndTheDoorOnlyOnce) {
+  loadDescent();
+  constexpr std::size_t hatchSlot = 1;
+  ASSERT_GT(capsule->meshes.size(), hatchSlot);
+  const sim::MeshSlot& slot = capsule->meshes[hatchSlot];
+  ASSERT_NE(slot.mesh, nullptr);
+  EXPECT_EQ(slot.mesh->name, "Nerova\\HatchRim");
+  for (const sim::MeshSlot& own : capsule->meshes)
+    EXPECT_TRUE(own.mesh == nullptr || own.mesh->name != "Nerova\\ShuteDoor") << "drawn twice";
+
+  const VECTOR3 hatch = capsule->attachmentById("ShuteDoor", false)->pos;
+  const sim::MeshGroup hull = groupLabelled(staged("Capsule"), meshes::hullLabel);
+  const sim::MeshData rim = staged("HatchRim");
+  for (const char* label : {meshes::hatchRimLabel, meshes::hatchOpeningLabel}) {
+    SCOPED_TRACE(label);
+    const sim::MeshGroup placed = shiftedBy(groupLabelled(rim, label), slot.offset);
+    EXPECT_LE(length(meanOf(placed) - hatch), onSurface_m);
+    EXPECT_LE(farthestFromHull(placed, hull), hugsTheHull_m);
+  }
+  const sim::MeshGroup opening =
+      shiftedBy(groupLabelled(rim, meshes::hatchOpeningLabel), slot.offset);
+  EXPECT_LE(angleBetween_deg(facing(opening), hullNormalNear(hull, hatch)), flatOnHull_deg);
 }
 
 TEST_F(AddonMeshes, ShieldMeshLiesOnItsAttachmentUnderTheBase) {
