@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
 
 #include "capsule/canopy.h"
@@ -318,6 +319,165 @@ TEST_F(AddonMeshes, CapsulesFirstTurnLaysEachCanopyAlongItsChuteAxis) {
     EXPECT_LE(angleBetween_deg(after, chuteAxis), poseTolerance_deg);
     EXPECT_NEAR(length(after), length(before), 1e-9);  // turned about the riser point
   }
+}
+
+// Faces that face outward, as the page and the simulator draw and light them. A group is
+// closed when, its vertices welded by position, every edge is shared by one triangle each way.
+// A closed group encloses a positive signed volume and every triangle faces out: a point just
+// in front of it lies outside the group (an even number of crossings on a ray from it). An
+// open group is a two-sided sheet: its second half is its first wound the other way, on
+// vertices of opposite normal. In every group the vertex normals lean the way their faces face.
+using Triangle = std::array<std::uint32_t, 3>;
+
+struct WeldedKey {
+  long x, y, z;
+  auto operator<=>(const WeldedKey&) const = default;
+};
+
+WeldedKey weldKey(const VECTOR3& p) {
+  constexpr double grid_m = 1e-6;
+  return {std::lround(p.x / grid_m), std::lround(p.y / grid_m), std::lround(p.z / grid_m)};
+}
+
+bool isClosed(const sim::MeshGroup& group) {
+  std::map<WeldedKey, int> ids;
+  std::vector<int> weld;
+  for (const sim::MeshVertex& v : group.vertices)
+    weld.push_back(ids.emplace(weldKey(v.pos), static_cast<int>(ids.size())).first->second);
+  std::map<std::pair<int, int>, int> directedEdges;
+  for (const Triangle& t : group.triangles)
+    for (int k = 0; k < 3; ++k) ++directedEdges[{weld[t[k]], weld[t[(k + 1) % 3]]}];
+  for (const auto& [edge, count] : directedEdges) {
+    const auto reverse = directedEdges.find({edge.second, edge.first});
+    if (count != 1 || reverse == directedEdges.end() || reverse->second != 1) return false;
+  }
+  return !group.triangles.empty();
+}
+
+double signedVolume_m3(const sim::MeshGroup& group) {
+  double sum = 0;
+  for (const Triangle& t : group.triangles) {
+    const VECTOR3& a = group.vertices[t[0]].pos;
+    sum += dotp(a, meshes::faceNormal(group, t));  // six times the tetrahedron to the origin
+  }
+  return sum / 6;
+}
+
+// Whether the ray from p along d crosses the triangle (Moller-Trumbore, ahead of p only).
+bool rayCrosses(const VECTOR3& p, const VECTOR3& d, const VECTOR3& a, const VECTOR3& b,
+                const VECTOR3& c) {
+  const VECTOR3 e1 = b - a, e2 = c - a, h = crossp(d, e2);
+  const double det = dotp(e1, h);
+  if (std::fabs(det) < 1e-15) return false;
+  const VECTOR3 s = p - a;
+  const double u = dotp(s, h) / det;
+  if (u < 0 || u > 1) return false;
+  const VECTOR3 q = crossp(s, e1);
+  const double v = dotp(d, q) / det;
+  if (v < 0 || u + v > 1) return false;
+  return dotp(e2, q) / det > 0;
+}
+
+bool outsideOf(const sim::MeshGroup& group, const VECTOR3& p) {
+  const VECTOR3 skew = unit(VECTOR3{0.5377, 0.8614, 0.3183});  // meets no edge head-on
+  int crossings = 0;
+  for (const Triangle& t : group.triangles)
+    crossings += rayCrosses(p, skew, group.vertices[t[0]].pos, group.vertices[t[1]].pos,
+                            group.vertices[t[2]].pos);
+  return crossings % 2 == 0;
+}
+
+VECTOR3 centroidOf(const sim::MeshGroup& group, const Triangle& t) {
+  return (group.vertices[t[0]].pos + group.vertices[t[1]].pos + group.vertices[t[2]].pos) *
+         (1.0 / 3);
+}
+
+int inwardFaces(const sim::MeshGroup& group) {
+  constexpr double inFront_m = 1e-4;
+  int inward = 0;
+  for (const Triangle& t : group.triangles) {
+    const VECTOR3 n = meshes::faceNormal(group, t);
+    if (length(n) == 0) continue;
+    inward += !outsideOf(group, centroidOf(group, t) + unit(n) * inFront_m);
+  }
+  return inward;
+}
+
+int facesAgainstTheirNormals(const sim::MeshGroup& group) {
+  int against = 0;
+  for (const Triangle& t : group.triangles) {
+    const VECTOR3 n = meshes::faceNormal(group, t);
+    for (std::uint32_t i : t) against += dotp(n, group.vertices[i].normal) <= 0;
+  }
+  return against;
+}
+
+// Triangles of the second half that are not the first half's, reversed, on opposite normals.
+int backCopiesNotReversed(const sim::MeshGroup& group) {
+  const std::size_t half = group.triangles.size() / 2;
+  int wrong = static_cast<int>(group.triangles.size() % 2);
+  for (std::size_t i = 0; i < half; ++i) {
+    const Triangle& front = group.triangles[i];
+    const Triangle& back = group.triangles[half + i];
+    const std::uint32_t order[3] = {0, 2, 1};
+    for (int k = 0; k < 3; ++k) {
+      const sim::MeshVertex& f = group.vertices[front[order[k]]];
+      const sim::MeshVertex& b = group.vertices[back[k]];
+      if (length(f.pos - b.pos) > 1e-12 || length(f.normal + b.normal) > 1e-9) {
+        ++wrong;
+        break;
+      }
+    }
+  }
+  return wrong;
+}
+
+TEST_F(AddonMeshes, EveryClosedGroupFacesOutwardAndEverySheetIsTwoSided) {
+  for (const meshes::AddonMesh& built : meshes::addonMeshes()) {
+    const sim::MeshData file = staged(built.name);
+    for (const sim::MeshGroup& group : file.groups) {
+      SCOPED_TRACE(built.name + " " + group.label);
+      EXPECT_EQ(facesAgainstTheirNormals(group), 0);
+      if (isClosed(group)) {
+        EXPECT_GT(signedVolume_m3(group), 0);
+        EXPECT_EQ(inwardFaces(group), 0) << "of " << group.triangles.size();
+      } else {
+        EXPECT_EQ(backCopiesNotReversed(group), 0) << "of " << group.triangles.size() / 2;
+      }
+    }
+  }
+}
+
+// The checks above on small groups that break them: a box turned inside out, a box with one
+// face flipped, and a sheet whose back copy is wound like its front.
+TEST(MeshFacing, TheChecksCatchAnInsideOutBoxAFlippedFaceAndAOneWaySheet) {
+  sim::MeshGroup box;
+  meshes::revolve(box, {}, {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, 4);  // a square prism
+  meshes::smoothNormals(box);
+  ASSERT_TRUE(isClosed(box));
+  EXPECT_GT(signedVolume_m3(box), 0);
+  EXPECT_EQ(inwardFaces(box), 0);
+
+  sim::MeshGroup insideOut = box;
+  for (Triangle& t : insideOut.triangles) std::swap(t[1], t[2]);
+  EXPECT_LT(signedVolume_m3(insideOut), 0);
+  EXPECT_EQ(inwardFaces(insideOut), static_cast<int>(box.triangles.size()));
+
+  sim::MeshGroup oneFlipped = box;
+  std::swap(oneFlipped.triangles[3][1], oneFlipped.triangles[3][2]);
+  EXPECT_FALSE(isClosed(oneFlipped)) << "its edges no longer pair up";
+  EXPECT_EQ(inwardFaces(oneFlipped), 1);
+  EXPECT_GT(facesAgainstTheirNormals(oneFlipped), 0);
+
+  sim::MeshGroup sheet;
+  meshes::strip(sheet, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.1);
+  meshes::makeTwoSided(sheet);
+  EXPECT_EQ(backCopiesNotReversed(sheet), 0);
+  sim::MeshGroup oneWay = sheet;
+  const std::size_t half = oneWay.triangles.size() / 2;
+  for (std::size_t i = half; i < oneWay.triangles.size(); ++i)
+    std::swap(oneWay.triangles[i][1], oneWay.triangles[i][2]);
+  EXPECT_EQ(backCopiesNotReversed(oneWay), static_cast<int>(half));
 }
 
 }  // namespace
