@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/cli/event_recorder.h"
+#include "sim/outputs/event_recorder.h"
 #include "sim/cli/run_generator.h"
 #include "sim/runtime/simulation.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "sim/cli/svg_chart.h"
+#include "sim/outputs/svg_chart.h"
 
 namespace sim::cli {
 namespace {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <stdexcept>
 
-#include "sim/cli/json_line.h"
+#include "sim/outputs/json_line.h"
 #include "sim/cli/replay_assets.h"
-#include "sim/cli/svg_chart.h"
+#include "sim/outputs/svg_chart.h"
 
 namespace sim::cli {
 namespace {

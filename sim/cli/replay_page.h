@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/cli/event_recorder.h"
+#include "sim/outputs/event_recorder.h"
 #include "sim/cli/replay_recorder.h"
 #include "sim/runtime/mesh_file.h"
 

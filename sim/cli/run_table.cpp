@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "sim/cli/trace_writer.h"
+#include "sim/outputs/trace_writer.h"
 #include "sim/runtime/host_error.h"
 #include "sim/scenario/line_fields.h"
 

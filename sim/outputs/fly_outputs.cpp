@@ -1,9 +1,9 @@
-#include "sim/cli/fly_outputs.h"
+#include "sim/outputs/fly_outputs.h"
 
 #include <unistd.h>
 
-#include "sim/cli/call_json.h"
-#include "sim/cli/event_recorder.h"
+#include "sim/outputs/call_json.h"
+#include "sim/outputs/event_recorder.h"
 
 namespace sim::cli {
 

@@ -1,11 +1,11 @@
-#include "sim/cli/svg_chart.h"
+#include "sim/outputs/svg_chart.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
-#include "sim/cli/utf8.h"
+#include "sim/outputs/utf8.h"
 
 namespace sim::cli::svg {
 namespace {

@@ -1,8 +1,8 @@
-#include "sim/cli/terminal_text.h"
+#include "sim/outputs/terminal_text.h"
 
 #include <cstdio>
 
-#include "sim/cli/utf8.h"
+#include "sim/outputs/utf8.h"
 
 namespace sim::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/cli/utf8.h"
+#include "sim/outputs/utf8.h"
 
 namespace sim::cli {
 namespace {

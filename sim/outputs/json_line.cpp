@@ -1,10 +1,10 @@
-#include "sim/cli/json_line.h"
+#include "sim/outputs/json_line.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "sim/cli/utf8.h"
+#include "sim/outputs/utf8.h"
 
 namespace sim::cli {
 

@@ -1,4 +1,4 @@
-#include "sim/cli/trace_writer.h"
+#include "sim/outputs/trace_writer.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,11 +1,11 @@
-#include "sim/cli/flight_chart.h"
+#include "sim/outputs/flight_chart.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 
-#include "sim/cli/svg_chart.h"
+#include "sim/outputs/svg_chart.h"
 #include "sim/flight/planet.h"
 #include "sim/runtime/world_step.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/cli/event_recorder.h"
+#include "sim/outputs/event_recorder.h"
 #include "sim/runtime/simulation.h"
 
 namespace sim::cli {

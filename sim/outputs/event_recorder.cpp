@@ -1,9 +1,9 @@
-#include "sim/cli/event_recorder.h"
+#include "sim/outputs/event_recorder.h"
 
 #include <cstdio>
 
-#include "sim/cli/json_line.h"
-#include "sim/cli/terminal_text.h"
+#include "sim/outputs/json_line.h"
+#include "sim/outputs/terminal_text.h"
 #include "sim/flight/planet.h"
 
 namespace sim::cli {

@@ -1,4 +1,4 @@
-#include "sim/cli/listing_text.h"
+#include "sim/outputs/listing_text.h"
 
 #include <cstdio>
 

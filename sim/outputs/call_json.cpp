@@ -1,6 +1,6 @@
-#include "sim/cli/call_json.h"
+#include "sim/outputs/call_json.h"
 
-#include "sim/cli/json_line.h"
+#include "sim/outputs/json_line.h"
 
 namespace sim::cli {
 namespace {

@@ -1,9 +1,9 @@
-#include "sim/cli/mesh_listing.h"
+#include "sim/outputs/mesh_listing.h"
 
 #include <ostream>
 
-#include "sim/cli/listing_text.h"
-#include "sim/cli/terminal_text.h"
+#include "sim/outputs/listing_text.h"
+#include "sim/outputs/terminal_text.h"
 
 namespace sim::cli {
 namespace {
