@@ -8,7 +8,7 @@
 #include "sim/outputs/event_recorder.h"
 #include "sim/outputs/flight_chart.h"
 #include "sim/cli/fly_command.h"
-#include "sim/cli/replay_recorder.h"
+#include "sim/replay/replay_recorder.h"
 #include "sim/outputs/trace_writer.h"
 #include "sim/runtime/output_file.h"
 

@@ -1,4 +1,4 @@
-#include "sim/cli/ground_frame.h"
+#include "sim/replay/ground_frame.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // The files the replay page is assembled from, built into the tool so that it writes a page
 // that needs nothing else: the 3D library (three.js, from the system's packaged copy) and its
-// orbit camera control, and the page's own markup, style and script (sim/cli/web/).
+// orbit camera control, and the page's own markup, style and script (sim/replay/web/).
 #pragma once
 
 #include <string_view>

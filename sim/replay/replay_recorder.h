@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/cli/ground_frame.h"
+#include "sim/replay/ground_frame.h"
 #include "sim/runtime/mesh_file.h"
 #include "sim/runtime/simulation.h"
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "sim/outputs/event_recorder.h"
-#include "sim/cli/replay_recorder.h"
+#include "sim/replay/replay_recorder.h"
 #include "sim/runtime/mesh_file.h"
 
 namespace sim::cli {

@@ -1,4 +1,4 @@
-#include "sim/cli/replay_recorder.h"
+#include "sim/replay/replay_recorder.h"
 
 #include <cmath>
 #include <cstring>

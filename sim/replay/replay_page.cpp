@@ -1,4 +1,4 @@
-#include "sim/cli/replay_page.h"
+#include "sim/replay/replay_page.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "sim/outputs/json_line.h"
-#include "sim/cli/replay_assets.h"
+#include "sim/replay/replay_assets.h"
 #include "sim/outputs/svg_chart.h"
 
 namespace sim::cli {
