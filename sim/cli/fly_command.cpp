@@ -6,12 +6,12 @@
 #include <ostream>
 
 #include "sim/cli/addon_root.h"
-#include "sim/cli/descent_run.h"
+#include "sim/sweep/descent_run.h"
 #include "sim/outputs/event_recorder.h"
-#include "sim/cli/flight_guard.h"
+#include "sim/sweep/flight_guard.h"
 #include "sim/cli/flight_watch.h"
 #include "sim/outputs/fly_outputs.h"
-#include "sim/cli/key_schedule.h"
+#include "sim/sweep/key_schedule.h"
 #include "sim/outputs/terminal_text.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/world_step.h"

@@ -11,7 +11,7 @@
 
 #include "sim/cli/fly_command.h"
 #include "sim/cli/inspect_command.h"
-#include "sim/cli/progress_line.h"
+#include "sim/sweep/progress_line.h"
 #include "sim/cli/sweep_command.h"
 #include "sim/runtime/output_file.h"
 #include "sim/runtime/signal_cleanup.h"

@@ -1,4 +1,4 @@
-#include "sim/cli/dispersed_start.h"
+#include "sim/sweep/dispersed_start.h"
 
 #include <Eigen/Geometry>
 #include <numbers>

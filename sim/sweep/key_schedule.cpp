@@ -1,4 +1,4 @@
-#include "sim/cli/key_schedule.h"
+#include "sim/sweep/key_schedule.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "sim/cli/progress_line.h"
+#include "sim/sweep/progress_line.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "sim/cli/run_table.h"
+#include "sim/sweep/run_table.h"
 
 #include <climits>
 #include <cmath>

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/cli/descent_run.h"
-#include "sim/cli/run_generator.h"
+#include "sim/sweep/descent_run.h"
+#include "sim/sweep/run_generator.h"
 #include "sim/flight/local_horizon.h"
 
 namespace sim::cli {

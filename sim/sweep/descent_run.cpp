@@ -1,9 +1,9 @@
-#include "sim/cli/descent_run.h"
+#include "sim/sweep/descent_run.h"
 
 #include <cmath>
 
-#include "sim/cli/dispersed_start.h"
-#include "sim/cli/key_schedule.h"
+#include "sim/sweep/dispersed_start.h"
+#include "sim/sweep/key_schedule.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/world_step.h"
 #include "sim/scenario/scenario_file.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/cli/run_table.h"
+#include "sim/sweep/run_table.h"
 
 namespace sim::cli {
 

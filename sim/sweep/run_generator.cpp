@@ -1,4 +1,4 @@
-#include "sim/cli/run_generator.h"
+#include "sim/sweep/run_generator.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "sim/cli/sweep_summary.h"
+#include "sim/sweep/sweep_summary.h"
 
 #include <algorithm>
 #include <cmath>

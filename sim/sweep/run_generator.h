@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "sim/cli/dispersion_file.h"
+#include "sim/sweep/dispersion_file.h"
 
 namespace sim::cli {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sim/outputs/event_recorder.h"
-#include "sim/cli/run_generator.h"
+#include "sim/sweep/run_generator.h"
 #include "sim/runtime/simulation.h"
 
 namespace sim::cli {

@@ -2,7 +2,7 @@
 // moved, turned and spun by the run's inputs, and the wind set.
 #pragma once
 
-#include "sim/cli/run_generator.h"
+#include "sim/sweep/run_generator.h"
 #include "sim/runtime/simulation.h"
 
 namespace sim::cli {

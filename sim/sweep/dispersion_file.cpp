@@ -1,4 +1,4 @@
-#include "sim/cli/dispersion_file.h"
+#include "sim/sweep/dispersion_file.h"
 
 #include <fstream>
 #include <sstream>

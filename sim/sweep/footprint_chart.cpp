@@ -1,4 +1,4 @@
-#include "sim/cli/footprint_chart.h"
+#include "sim/sweep/footprint_chart.h"
 
 #include <algorithm>
 #include <cmath>
