@@ -8,7 +8,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "sim/cli/addon_root.h"
+#include "sim/cli/command_options.h"
 #include "sim/outputs/listing_text.h"
 #include "sim/outputs/mesh_listing.h"
 #include "sim/outputs/svg_chart.h"

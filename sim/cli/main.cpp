@@ -11,10 +11,11 @@
 
 #include "sim/cli/fly_command.h"
 #include "sim/cli/inspect_command.h"
-#include "sim/sweep/progress_line.h"
 #include "sim/cli/sweep_command.h"
+#include "sim/cli/sweep_merge_command.h"
 #include "sim/runtime/output_file.h"
 #include "sim/runtime/signal_cleanup.h"
+#include "sim/sweep/progress_line.h"
 
 namespace {
 

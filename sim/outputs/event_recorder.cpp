@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "sim/flight/planet.h"
 #include "sim/outputs/json_line.h"
 #include "sim/outputs/terminal_text.h"
-#include "sim/flight/planet.h"
 
 namespace sim::cli {
 namespace {

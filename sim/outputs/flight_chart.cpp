@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <map>
 
-#include "sim/outputs/svg_chart.h"
 #include "sim/flight/planet.h"
+#include "sim/outputs/svg_chart.h"
 #include "sim/runtime/world_step.h"
 
 namespace sim::cli {

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "sim/outputs/json_line.h"
-#include "sim/replay/replay_assets.h"
 #include "sim/outputs/svg_chart.h"
+#include "sim/replay/replay_assets.h"
 
 namespace sim::cli {
 namespace {

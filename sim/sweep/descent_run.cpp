@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "sim/sweep/dispersed_start.h"
-#include "sim/sweep/key_schedule.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/world_step.h"
 #include "sim/scenario/scenario_file.h"
+#include "sim/sweep/dispersed_start.h"
+#include "sim/sweep/key_schedule.h"
 
 namespace sim::cli {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sim/outputs/event_recorder.h"
-#include "sim/sweep/run_generator.h"
 #include "sim/runtime/simulation.h"
+#include "sim/sweep/run_generator.h"
 
 namespace sim::cli {
 

@@ -2,8 +2,8 @@
 // moved, turned and spun by the run's inputs, and the wind set.
 #pragma once
 
-#include "sim/sweep/run_generator.h"
 #include "sim/runtime/simulation.h"
+#include "sim/sweep/run_generator.h"
 
 namespace sim::cli {
 

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/flight/local_horizon.h"
 #include "sim/sweep/descent_run.h"
 #include "sim/sweep/run_generator.h"
-#include "sim/flight/local_horizon.h"
 
 namespace sim::cli {
 

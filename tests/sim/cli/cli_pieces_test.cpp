@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <limits>
 
-#include "sim/cli/json_line.h"
-#include "sim/cli/key_schedule.h"
-#include "sim/cli/svg_chart.h"
-#include "sim/cli/terminal_text.h"
+#include "sim/outputs/json_line.h"
+#include "sim/outputs/svg_chart.h"
+#include "sim/outputs/terminal_text.h"
 #include "sim/runtime/host_error.h"
+#include "sim/sweep/key_schedule.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "sim/cli/fly_command.h"
-#include "sim/cli/trace_writer.h"
+#include "sim/outputs/trace_writer.h"
 #include "tests/sim/cli/xml_check.h"
 #include "tests/support/addon_paths.h"
 #include "tests/support/scratch_files.h"

@@ -10,10 +10,10 @@
 #include <set>
 #include <string>
 
-#include "sim/cli/event_recorder.h"
-#include "sim/cli/ground_frame.h"
-#include "sim/cli/replay_page.h"
-#include "sim/cli/replay_recorder.h"
+#include "sim/outputs/event_recorder.h"
+#include "sim/replay/ground_frame.h"
+#include "sim/replay/replay_page.h"
+#include "sim/replay/replay_recorder.h"
 #include "sim/runtime/simulation.h"
 #include "sim/runtime/world_step.h"
 #include "sim/scenario/scenario_file.h"

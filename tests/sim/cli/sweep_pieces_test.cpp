@@ -6,12 +6,12 @@
 #include <sstream>
 #include <string>
 
-#include "sim/cli/dispersion_file.h"
-#include "sim/cli/progress_line.h"
-#include "sim/cli/run_generator.h"
-#include "sim/cli/run_table.h"
-#include "sim/cli/sweep_summary.h"
 #include "sim/runtime/host_error.h"
+#include "sim/sweep/dispersion_file.h"
+#include "sim/sweep/progress_line.h"
+#include "sim/sweep/run_generator.h"
+#include "sim/sweep/run_table.h"
+#include "sim/sweep/sweep_summary.h"
 
 namespace {
 

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "sim/cli/descent_run.h"
-#include "sim/cli/run_table.h"
 #include "sim/cli/sweep_command.h"
-#include "sim/cli/sweep_summary.h"
+#include "sim/cli/sweep_merge_command.h"
 #include "sim/scenario/scenario_file.h"
+#include "sim/sweep/descent_run.h"
+#include "sim/sweep/run_table.h"
+#include "sim/sweep/sweep_summary.h"
 #include "tests/support/addon_paths.h"
 #include "tests/support/scratch_files.h"
 

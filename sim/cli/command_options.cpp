@@ -1,8 +1,10 @@
-#include "sim/cli/addon_root.h"
+#include "sim/cli/command_options.h"
 
+#include <cstdio>
 #include <system_error>
 
 #include "sim/runtime/host_error.h"
+#include "sim/scenario/line_fields.h"
 
 namespace sim::cli {
 
@@ -39,6 +41,33 @@ std::filesystem::path resolveScenarioPath(const std::string& given,
   if (std::filesystem::exists(path, unreadable) || path.is_absolute()) return path;
   if (std::filesystem::exists(root / path, unreadable)) return root / path;
   return path;
+}
+
+std::filesystem::path resolveScenario(const std::string& scenario,
+                                      const std::filesystem::path& root) {
+  return scenario.empty() ? root / defaultScenario : resolveScenarioPath(scenario, root);
+}
+
+flight::Wind parseWind(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  const auto east = parseNumber(text.substr(0, comma));
+  const auto north =
+      comma == std::string_view::npos ? std::nullopt : parseNumber(text.substr(comma + 1));
+  if (!east || !north)
+    throw HostError("bad --wind '" + std::string(text) + "': want E,N in m/s, such as 5,-2.5");
+  return {*east, *north};
+}
+
+void checkStep(double dt_s) {
+  if (!(dt_s >= minStep_s && dt_s <= maxStep_s))
+    throw HostError("bad --dt " + secondsText(dt_s) + ": want a step from " +
+                    secondsText(minStep_s) + " to " + secondsText(maxStep_s) + " s");
+}
+
+std::string secondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
 }
 
 }  // namespace sim::cli
