@@ -14,7 +14,7 @@
 
 #include "sim/cli/fly_command.h"
 #include "sim/outputs/trace_writer.h"
-#include "tests/sim/cli/xml_check.h"
+#include "tests/sim/outputs/xml_check.h"
 #include "tests/support/addon_paths.h"
 #include "tests/support/scratch_files.h"
 

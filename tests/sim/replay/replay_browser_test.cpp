@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/sim/cli/browser_shot.h"
+#include "tests/sim/replay/browser_shot.h"
 #include "tests/support/scratch_files.h"
 
 namespace {

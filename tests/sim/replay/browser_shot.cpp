@@ -1,4 +1,4 @@
-#include "tests/sim/cli/browser_shot.h"
+#include "tests/sim/replay/browser_shot.h"
 
 #include <fcntl.h>
 #include <png.h>

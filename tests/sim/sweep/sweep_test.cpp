@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path fixtures = fs::path(NEROVA_CLI_TEST_DIR) / "sweep";
+const fs::path fixtures = NEROVA_SWEEP_FIXTURES;
 constexpr std::uint64_t sweepRuns = 8;
 const char* const resultFiles[] = {"runs.csv", "summary.txt", "footprint.svg", "sweep.txt"};
 
