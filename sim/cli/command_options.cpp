@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "sim/runtime/host_error.h"
-#include "sim/scenario/line_fields.h"
+#include "sim/runtime/line_fields.h"
 
 namespace sim::cli {
 

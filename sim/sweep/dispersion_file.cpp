@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "sim/runtime/host_error.h"
-#include "sim/scenario/line_fields.h"
+#include "sim/runtime/line_fields.h"
 
 namespace sim::cli {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sim/runtime/host_error.h"
+#include "sim/runtime/line_fields.h"
 #include "sim/runtime/output_set.h"
-#include "sim/scenario/line_fields.h"
 #include "sim/sweep/footprint_chart.h"
 #include "sim/sweep/run_table.h"
 #include "sim/sweep/sweep_summary.h"

@@ -1,6 +1,6 @@
 // The host's own lines of a vessel's block: the default parser, the default writer, the
 // attitude's Euler convention and what the loader applies after a module's load callback.
-#include "sim/scenario/host_state_lines.h"
+#include "sim/runtime/host_state_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/scenario/scenario_block.h"
-#include "sim/scenario/vessel_status.h"
+#include "sim/runtime/scenario_block.h"
+#include "sim/runtime/vessel_status.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sim/scenario/host_state_lines.h"
+#include "sim/runtime/host_state_lines.h"
 
 #include <cctype>
 #include <cmath>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "sim/runtime/host_error.h"
-#include "sim/scenario/line_fields.h"
-#include "sim/scenario/scenario_block.h"
-#include "sim/scenario/vessel_status.h"
+#include "sim/runtime/line_fields.h"
+#include "sim/runtime/scenario_block.h"
+#include "sim/runtime/vessel_status.h"
 
 namespace sim {
 namespace {

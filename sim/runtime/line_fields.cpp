@@ -1,4 +1,4 @@
-#include "sim/scenario/line_fields.h"
+#include "sim/runtime/line_fields.h"
 
 #include <charconv>
 #include <cstdio>

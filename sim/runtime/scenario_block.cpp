@@ -1,4 +1,4 @@
-#include "sim/scenario/scenario_block.h"
+#include "sim/runtime/scenario_block.h"
 
 #include <cctype>
 #include <cstdio>

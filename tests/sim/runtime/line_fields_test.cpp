@@ -1,5 +1,5 @@
 // Fields of a line and the strict numbers read from them.
-#include "sim/scenario/line_fields.h"
+#include "sim/runtime/line_fields.h"
 
 #include <gtest/gtest.h>
 

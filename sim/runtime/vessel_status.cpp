@@ -1,12 +1,12 @@
-#include "sim/scenario/vessel_status.h"
+#include "sim/runtime/vessel_status.h"
 
 #include <algorithm>
 #include <numbers>
 #include <unordered_set>
 
+#include "sim/runtime/host_state_lines.h"
+#include "sim/runtime/scenario_block.h"
 #include "sim/runtime/world_step.h"
-#include "sim/scenario/host_state_lines.h"
-#include "sim/scenario/scenario_block.h"
 
 namespace sim {
 namespace {

@@ -1,5 +1,5 @@
 // A vessel's block as a module reads it line by line, and the writers' line layout.
-#include "sim/scenario/scenario_block.h"
+#include "sim/runtime/scenario_block.h"
 
 #include <gtest/gtest.h>
 
