@@ -6,7 +6,9 @@
 #include <ostream>
 
 #include "sim/cli/command_options.h"
+#include "sim/cli/flight_guard.h"
 #include "sim/cli/flight_watch.h"
+#include "sim/cli/key_schedule.h"
 #include "sim/outputs/event_recorder.h"
 #include "sim/outputs/fly_outputs.h"
 #include "sim/outputs/terminal_text.h"
@@ -15,8 +17,6 @@
 #include "sim/runtime/world_step.h"
 #include "sim/scenario/scenario_file.h"
 #include "sim/sweep/descent_run.h"
-#include "sim/sweep/flight_guard.h"
-#include "sim/sweep/key_schedule.h"
 
 namespace sim::cli {
 namespace {

@@ -6,7 +6,6 @@
 #include "sim/runtime/world_step.h"
 #include "sim/scenario/scenario_file.h"
 #include "sim/sweep/dispersed_start.h"
-#include "sim/sweep/key_schedule.h"
 
 namespace sim::cli {
 namespace {

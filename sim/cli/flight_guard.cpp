@@ -1,4 +1,4 @@
-#include "sim/sweep/flight_guard.h"
+#include "sim/cli/flight_guard.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "sim/sweep/key_schedule.h"
+#include "sim/cli/key_schedule.h"
 
 #include <gtest/gtest.h>
 

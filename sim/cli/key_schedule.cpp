@@ -1,10 +1,11 @@
-#include "sim/sweep/key_schedule.h"
+#include "sim/cli/key_schedule.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 
 #include "sim/runtime/host_error.h"
+#include "sim/runtime/world_step.h"
 
 namespace sim::cli {
 namespace {
