@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "tests/sim/cli/fly_process.h"
@@ -13,14 +12,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A commit as the build names it: seven or more hexadecimal digits, or "unknown".
+bool isCommitName(const std::string& text) {
+  if (text == "unknown") return true;
+  return text.size() >= 7 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The text between `before` and `after` in `text`, which must start with `before` and end with
+// `after`; "" when it does not.
+std::string between(const std::string& text, const std::string& before, const std::string& after) {
+  if (text.size() < before.size() + after.size() || text.rfind(before, 0) != 0 ||
+      text.compare(text.size() - after.size(), after.size(), after) != 0)
+    return "";
+  return text.substr(before.size(), text.size() - before.size() - after.size());
+}
+
 TEST(Version, NamesTheProjectVersionAndTheCommitAndExitsZero) {
   const test::ProcessResult result = test::runCommand({"--version"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "");
-  const std::regex expected(
-      "nerova-sim " + std::regex_replace(NEROVA_PROJECT_VERSION, std::regex(R"(\.)"), R"(\.)") +
-      R"( \(([0-9a-f]{7,}|unknown)\)\n)");
-  EXPECT_TRUE(std::regex_match(result.out, expected)) << result.out;
+  const std::string commit =
+      between(result.out, std::string("nerova-sim ") + NEROVA_PROJECT_VERSION + " (", ")\n");
+  EXPECT_TRUE(isCommitName(commit)) << result.out;
 }
 
 // Runs the build's version step for the source folder `source`; returns the header it wrote.
@@ -53,8 +66,10 @@ TEST(Version, CommitIsTheSourceCheckoutsOwnElseUnknown) {
   EXPECT_NE(versionHeaderFor(repo / "unpacked", scratch.path() / "nested.h").find(unknown),
             std::string::npos);
   const std::string own = versionHeaderFor(repo, scratch.path() / "own.h");
-  EXPECT_TRUE(std::regex_search(own, std::regex(version + "#define NEROVA_COMMIT \"[0-9a-f]{7}\"")))
-      << own;
+  const std::string prefix = version + "#define NEROVA_COMMIT \"";
+  ASSERT_NE(own.find(prefix), std::string::npos) << own;
+  const std::string named = between(own.substr(own.find(prefix)), prefix, "\"\n");
+  EXPECT_TRUE(named.size() == 7 && isCommitName(named)) << own;
 }
 
 }  // namespace
