@@ -6,7 +6,6 @@
 #include "capsule/canopy.h"
 #include "capsule/design_points.h"
 #include "shell/shell_config.h"
-#include "sim/flight/rigid_attachment.h"
 #include "sim/runtime/mesh_transform.h"
 
 namespace meshes {
@@ -103,27 +102,52 @@ LocalFrame shifted(LocalFrame frame, const VECTOR3& shift) {
   return frame;
 }
 
-// The door vessel's frame seen from the capsule's while it hangs on the hatch: where the host
-// puts a rider's centre of gravity and how it turns it.
-sim::flight::RiderOffset doorOnHatch() {
-  auto eigen = [](const VECTOR3& v) { return Eigen::Vector3d(v.x, v.y, v.z); };
+// The orthonormal frame of an attachment point: its direction, its rotation vector made
+// perpendicular to it, and their cross product, as the host forms it.
+struct PointFrame {
+  VECTOR3 d, r, c;
+};
+
+PointFrame pointFrame(const VECTOR3& dir, const VECTOR3& rot) {
+  const VECTOR3 d = unit(dir);
+  const VECTOR3 r = unit(rot - d * dotp(rot, d));
+  return {d, r, crossp(d, r)};
+}
+
+// The door vessel's frame seen from the capsule's while it hangs on the hatch: the host turns
+// the door's attachment direction against the hatch's and its rotation vector along the
+// hatch's, and puts the door's attachment point on the hatch point.
+struct DoorOnHatch {
+  VECTOR3 origin;  // the door's centre of gravity, capsule vessel frame
+  PointFrame hatch, door;
+  // Capsule vessel frame to door frame, for a point and for a direction.
+  VECTOR3 directionInDoor(const VECTOR3& v) const {
+    const double a = dotp(v, hatch.d) * -1, b = dotp(v, hatch.r), c = dotp(v, hatch.c) * -1;
+    return door.d * a + door.r * b + door.c * c;
+  }
+  VECTOR3 pointInDoor(const VECTOR3& p) const { return directionInDoor(p - origin); }
+};
+
+DoorOnHatch doorOnHatch() {
   const shell::ShellConfig& door = shell::shuteDoorConfig;
-  return sim::flight::riderOffset(
-      {eigen(capsule::toVesselFrame(designPoints.hatchPoint)), eigen(designPoints.doorAttachDir),
-       eigen(designPoints.doorAttachRot)},
-      {eigen(door.attachPos), eigen(door.attachDir), eigen(door.attachRot)});
+  DoorOnHatch on;
+  on.hatch = pointFrame(designPoints.doorAttachDir, designPoints.doorAttachRot);
+  on.door = pointFrame(door.attachDir, door.attachRot);
+  // The door's axes (d, r, c) lie along the hatch's (-d, r, -c), since -d x r = -(d x r).
+  const VECTOR3 attach = door.attachPos;
+  const VECTOR3 attachInCapsule = on.hatch.d * -dotp(attach, on.door.d) +
+                                  on.hatch.r * dotp(attach, on.door.r) +
+                                  on.hatch.c * -dotp(attach, on.door.c);
+  on.origin = capsule::toVesselFrame(designPoints.hatchPoint) - attachInCapsule;
+  return on;
 }
 
 // Takes a group built in the capsule's vessel frame into the door vessel's frame.
 void intoDoorFrame(sim::MeshGroup& group) {
-  const sim::flight::RiderOffset offset = doorOnHatch();
-  const Eigen::Quaterniond parentToChild = offset.childToParent.conjugate();
+  const DoorOnHatch on = doorOnHatch();
   for (sim::MeshVertex& v : group.vertices) {
-    const Eigen::Vector3d p =
-        parentToChild * (Eigen::Vector3d(v.pos.x, v.pos.y, v.pos.z) - offset.pos_parent);
-    const Eigen::Vector3d n = parentToChild * Eigen::Vector3d(v.normal.x, v.normal.y, v.normal.z);
-    v.pos = {p.x(), p.y(), p.z()};
-    v.normal = {n.x(), n.y(), n.z()};
+    v.pos = on.pointInDoor(v.pos);
+    v.normal = on.directionInDoor(v.normal);
   }
 }
 
