@@ -15,6 +15,7 @@ constexpr double mapLeft_px = 70, mapTop_px = 60, mapSize_px = 440;
 constexpr double histLeft_px = 600, histTop_px = 60, histWidth_px = 360, histHeight_px = 440;
 constexpr double ellipseSigmas = 3;
 constexpr int ellipseSegments = 96;
+constexpr double ellipseDash_px = 7;
 constexpr int histogramBins = 30;
 constexpr double marginShare = 0.08;  // of the span, around what is drawn
 // Landing points: rings of a size per vessel; past this many a vessel's points are drawn as a
@@ -70,25 +71,48 @@ MapScale mapScale(const SweepSummary& summary) {
 }
 
 // A 3-sigma ellipse with a cross at its centre, on a white halo that keeps it readable over
-// the points.
-void drawEllipse(svg::Document& doc, const MapScale& scale, const LandingEllipse& e,
-                 std::size_t colourIndex) {
-  if (e.count < 2) return;
+// the points. With several vessels each ellipse is dashed, its dashes in the gaps of the
+// others', so that ellipses lying on one another (the shield's under the capsule's) all show.
+struct EllipseLines {
   std::vector<svg::Point> outline;
+  svg::Point centre;
+};
+
+EllipseLines ellipseLines(const MapScale& scale, const LandingEllipse& e) {
+  EllipseLines lines;
   for (const auto& [east, north] : ellipsePoints(e))
-    outline.push_back({scale.east(east), scale.north(north)});
-  const svg::Point c{scale.east(e.centreEast_m), scale.north(e.centreNorth_m)};
-  const std::string colour(svg::seriesColour(colourIndex));
-  for (const std::string& style :
-       {std::string("stroke:#fff;stroke-width:4.5"), "stroke:" + colour + ";stroke-width:2"}) {
-    doc.polyline(outline, style);
-    doc.line({c.x - 6, c.y}, {c.x + 6, c.y}, style);
-    doc.line({c.x, c.y - 6}, {c.x, c.y + 6}, style);
+    lines.outline.push_back({scale.east(east), scale.north(north)});
+  lines.centre = {scale.east(e.centreEast_m), scale.north(e.centreNorth_m)};
+  return lines;
+}
+
+void drawEllipseLines(svg::Document& doc, const EllipseLines& lines, const std::string& style) {
+  const svg::Point c = lines.centre;
+  doc.polyline(lines.outline, style);
+  doc.line({c.x - 6, c.y}, {c.x + 6, c.y}, style);
+  doc.line({c.x, c.y - 6}, {c.x, c.y + 6}, style);
+}
+
+void drawEllipses(svg::Document& doc, const MapScale& scale, const SweepSummary& summary,
+                  const std::vector<std::size_t>& order) {
+  const std::size_t vessels = summary.vessels.size();
+  for (const std::size_t k : order)
+    if (summary.vessels[k].landing.count >= 2)
+      drawEllipseLines(doc, ellipseLines(scale, summary.vessels[k].landing),
+                       "stroke:#fff;stroke-width:4.5");
+  for (const std::size_t k : order) {
+    if (summary.vessels[k].landing.count < 2) continue;
+    std::string style = "stroke:" + std::string(svg::seriesColour(k)) + ";stroke-width:2";
+    if (vessels > 1)
+      style += ";stroke-dasharray:" + svg::px(ellipseDash_px) + "," +
+               svg::px(ellipseDash_px * static_cast<double>(vessels - 1)) +
+               ";stroke-dashoffset:" + svg::px(-ellipseDash_px * static_cast<double>(k));
+    drawEllipseLines(doc, ellipseLines(scale, summary.vessels[k].landing), style);
   }
 }
 
-// Vessels whose landings spread widest first, so that a tight cluster lies on top of a wide
-// one; among equals, the first vessel (the capsule) last.
+// Vessels whose landings spread widest first, so that a tight cluster (a density, an ellipse)
+// lies on top of a wide one; among equals, the first vessel (the capsule) last.
 std::vector<std::size_t> drawingOrder(const SweepSummary& summary) {
   const auto area = [&](std::size_t k) {
     const LandingEllipse& e = summary.vessels[k].landing;
@@ -169,15 +193,15 @@ void drawMap(svg::Document& doc, const SweepSummary& summary) {
                svg::px(mapTop_px + mapSize_px / 2) + ")\"");
   // Every ellipse over every point; each vessel's markers are rings of their own size, so that
   // one vessel's points do not hide another's where they land together.
-  for (const std::size_t k : drawingOrder(summary)) {
-    const VesselSummary& s = summary.vessels[k];
-    if (s.east_m.size() > densityAbove)
-      drawDensity(doc, scale, s, k);
-    else
-      drawPoints(doc, scale, s, k);
-  }
+  // Densities first, the widest spread below; then the rings, the largest below, so that
+  // rings landing on one spot nest and all show.
   for (const std::size_t k : drawingOrder(summary))
-    drawEllipse(doc, scale, summary.vessels[k].landing, k);
+    if (summary.vessels[k].east_m.size() > densityAbove)
+      drawDensity(doc, scale, summary.vessels[k], k);
+  for (std::size_t k = summary.vessels.size(); k-- > 0;)
+    if (summary.vessels[k].east_m.size() <= densityAbove)
+      drawPoints(doc, scale, summary.vessels[k], k);
+  drawEllipses(doc, scale, summary, drawingOrder(summary));
 }
 
 void drawLegend(svg::Document& doc, const SweepSummary& summary) {

@@ -26,6 +26,7 @@
   var addressInterval_ms = 500;  // how often a playing page writes its moment into the address
   var stalledFrame_ms = 100;     // no frame for this long: the timer moves the clock
   var scaleBarLongest_px = 120;
+  var scaleHeight_px = 26;       // the bar and its text
   var scaleBelowVessel_px = 10;  // between what the camera frames and the scale bar
 
   var F = Replay.flight;
@@ -217,11 +218,27 @@
     var p = eye.controls.target.clone().project(world.camera);
     var below_px = eye.framedRadius() / metresPerPixel + scaleBelowVessel_px;
     var x = (p.x + 1) / 2 * width, y = (1 - p.y) / 2 * height + below_px;
-    scaleBox.style.left = Math.max(4, Math.min(x - bar_px / 2, width - bar_px - 8)) + 'px';
-    scaleBox.style.top = Math.max(4, Math.min(y, height - 40)) + 'px';
+    var left = Math.max(4, Math.min(x - bar_px / 2, width - bar_px - 8));
+    var top = clearOfLabels(left, Math.max(4, y), bar_px + 4, scaleHeight_px);
+    scaleBox.style.left = left + 'px';
+    scaleBox.style.top = Math.min(top, height - scaleHeight_px) + 'px';
     scaleBox.dataset.metres = length;
     scaleBox.dataset.px = bar_px.toFixed(2);
     scaleBox.dataset.metresPerPx = metresPerPixel.toPrecision(6);
+  }
+
+  // The top of a box at (left, top) moved down past the vessel labels it would cover.
+  function clearOfLabels(left, top, width, height) {
+    var boxes = Array.prototype.filter.call(document.querySelectorAll('.vessel-label'), function (l) {
+      return !l.hidden && l.dataset.box;
+    }).map(function (l) { return l.dataset.box.split(',').map(parseFloat); });
+    boxes.sort(function (a, b) { return a[1] - b[1]; });
+    boxes.forEach(function (b) {
+      var apart = left >= b[0] + b[2] || b[0] >= left + width || top >= b[1] + b[3] ||
+                  b[1] >= top + height;
+      if (!apart) top = b[1] + b[3] + 4;
+    });
+    return top;
   }
 
   // What the page shows, on its body element.

@@ -314,6 +314,11 @@ TEST(ReplayDriven, LabelsStayApartAndTheScaleBarMeasuresAtTheVessel) {
   const test::PageNote& bar = notes[4];
   EXPECT_GT(num(bar, "w"), 20);
   EXPECT_GT(num(bar, "y"), deskHeight_px / 4) << "below the vessel, not in a corner";
+  const std::array<double, 4> b{num(bar, "x"), num(bar, "y"), num(bar, "w"), num(bar, "h")};
+  for (const auto& a : shown)
+    EXPECT_FALSE(a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] &&
+                 b[1] < a[1] + a[3])
+        << "the scale bar covers a label";
 }
 
 // The telemetry chart's cursor stands at the current moment of the timeline's window, and
