@@ -46,7 +46,7 @@ StopRule parseUntil(const std::string& text) {
   const auto [end, error] = std::from_chars(text.data(), last, seconds);
   if (text.empty() || error != std::errc() || end != last ||
       !(seconds >= 0 && seconds <= maxFlight_s))
-    throw HostError("bad --until '" + text + "': want 'landed' or seconds from 0 to " +
+    throw HostError("bad --until " + quotedToken(text) + ": want 'landed' or seconds from 0 to " +
                     secondsText(maxFlight_s));
   return {false, seconds};
 }
@@ -167,7 +167,7 @@ flight::Wind parseWind(std::string_view text) {
   const auto north =
       comma == std::string_view::npos ? std::nullopt : parseNumber(text.substr(comma + 1));
   if (!east || !north)
-    throw HostError("bad --wind '" + std::string(text) + "': want E,N in m/s, such as 5,-2.5");
+    throw HostError("bad --wind " + quotedToken(text) + ": want E,N in m/s, such as 5,-2.5");
   return {*east, *north};
 }
 
