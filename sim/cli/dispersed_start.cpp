@@ -29,12 +29,21 @@ void disperseBody(flight::BodyState& body, const RunInputs& in) {
   for (int i = 0; i < 3; ++i) body.angvel_vessel[i] += in.rate_deg_s[i] * radiansPerDegree;
 }
 
+// The vessel that carries `vessel`, and whatever carries that, up to one that rides on
+// nothing. Loading refuses a chain that closes on itself.
+Vessel& outermostCarrier(Vessel& vessel) {
+  Vessel* carrier = &vessel;
+  while (const Attachment* link = carrier->parentLink()) carrier = link->mate->owner;
+  return *carrier;
+}
+
 }  // namespace
 
 void applyRunInputs(Simulation& simulation, const RunInputs& inputs) {
   simulation.wind = {inputs.windEast_m_s, inputs.windNorth_m_s};
   if (simulation.vessels().empty()) return;
-  Vessel& capsule = *simulation.vessels().front();
+  // The first block may be a rider's: its carrier is the one that flies the start.
+  Vessel& capsule = outermostCarrier(*simulation.vessels().front());
   disperseBody(capsule.body, inputs);
   for (const auto& vessel : simulation.vessels()) placeRiderWithCarriers(*vessel);
   refreshFlightReadouts(simulation);

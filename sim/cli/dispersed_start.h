@@ -1,5 +1,5 @@
-// A run's dispersed start: the first vessel of the scenario (the capsule) with its riders
-// moved, turned and spun by the run's inputs, and the wind set.
+// A run's dispersed start: the first vessel of the scenario (the capsule), or the carrier it
+// rides on, with its riders moved, turned and spun by the run's inputs, and the wind set.
 #pragma once
 
 #include "sim/cli/run_generator.h"
@@ -7,7 +7,8 @@
 
 namespace sim::cli {
 
-// Applies `inputs` to a loaded simulation, before its first step: the first vessel's altitude
+// Applies `inputs` to a loaded simulation, before its first step: the altitude of the first
+// vessel, or of the outermost carrier it rides on whatever the order of their blocks,
 // along the local vertical, its speed along its velocity (straight down when it is at rest),
 // its attitude turned about a horizontal axis, its angular velocity; its riders are placed on
 // it again; the simulation's wind. Readouts are refreshed. Zero inputs change nothing.
