@@ -29,22 +29,21 @@ void disperseBody(flight::BodyState& body, const RunInputs& in) {
   for (int i = 0; i < 3; ++i) body.angvel_vessel[i] += in.rate_deg_s[i] * radiansPerDegree;
 }
 
-// The vessel that carries `vessel`, and whatever carries that, up to one that rides on
-// nothing. Loading refuses a chain that closes on itself.
-Vessel& outermostCarrier(Vessel& vessel) {
-  Vessel* carrier = &vessel;
-  while (const Attachment* link = carrier->parentLink()) carrier = link->mate->owner;
-  return *carrier;
-}
-
 }  // namespace
+
+Vessel* dispersedVessel(const Simulation& simulation) {
+  if (simulation.vessels().empty()) return nullptr;
+  // Loading refuses a chain of carriers that closes on itself.
+  Vessel* carrier = simulation.vessels().front().get();
+  while (const Attachment* link = carrier->parentLink()) carrier = link->mate->owner;
+  return carrier;
+}
 
 void applyRunInputs(Simulation& simulation, const RunInputs& inputs) {
   simulation.wind = {inputs.windEast_m_s, inputs.windNorth_m_s};
-  if (simulation.vessels().empty()) return;
-  // The first block may be a rider's: its carrier is the one that flies the start.
-  Vessel& capsule = outermostCarrier(*simulation.vessels().front());
-  disperseBody(capsule.body, inputs);
+  Vessel* capsule = dispersedVessel(simulation);
+  if (capsule == nullptr) return;
+  disperseBody(capsule->body, inputs);
   for (const auto& vessel : simulation.vessels()) placeRiderWithCarriers(*vessel);
   refreshFlightReadouts(simulation);
 }

@@ -7,11 +7,14 @@
 
 namespace sim::cli {
 
-// Applies `inputs` to a loaded simulation, before its first step: the altitude of the first
-// vessel, or of the outermost carrier it rides on whatever the order of their blocks,
-// along the local vertical, its speed along its velocity (straight down when it is at rest),
-// its attitude turned about a horizontal axis, its angular velocity; its riders are placed on
-// it again; the simulation's wind. Readouts are refreshed. Zero inputs change nothing.
+// The vessel a run's start moves: the first vessel, or the outermost carrier it rides on,
+// whatever the order of their blocks. Null when there is no vessel.
+Vessel* dispersedVessel(const Simulation& simulation);
+
+// Applies `inputs` to a loaded simulation, before its first step: the dispersed vessel's
+// altitude along the local vertical, its speed along its velocity (straight down when it is at
+// rest), its attitude turned about a horizontal axis, its angular velocity; its riders are placed
+// on it again; the simulation's wind. Readouts are refreshed. Zero inputs change nothing.
 void applyRunInputs(Simulation& simulation, const RunInputs& inputs);
 
 }  // namespace sim::cli

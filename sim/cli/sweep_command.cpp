@@ -296,8 +296,12 @@ int sweep(const SweepOptions& options, std::ostream& out, bool showProgress) {
   if (reference.status != RunStatus::Ok)
     throw HostError("the undispersed flight does not land: " + reference.detail, scenario.fileName);
   std::vector<std::string> vesselNames;
-  for (const VesselOutcome& vessel : reference.vessels) vesselNames.push_back(vessel.name);
-  const LandingFrame frame = landingFrameAt(reference.vessels.front().pos_planet);
+  const VesselOutcome* capsule = &reference.vessels.front();
+  for (const VesselOutcome& vessel : reference.vessels) {
+    vesselNames.push_back(vessel.name);
+    if (vessel.name == dispersedVessel(modules)->name) capsule = &vessel;
+  }
+  const LandingFrame frame = landingFrameAt(capsule->pos_planet);
 
   const ShardRuns runs = shardRuns(options.runs, shard.index, shard.count);
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

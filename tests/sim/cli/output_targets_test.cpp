@@ -251,6 +251,18 @@ TEST(Stdout, IsNoOutputsFile) {
   EXPECT_NE(run.err.find("stdout and --save name the same file"), std::string::npos) << run.err;
 }
 
+// `sweep --out d > d/summary.txt`: the shell made the file that the summary would replace, and
+// the sweep's last line would be lost with it.
+TEST(Stdout, IsNoSweepResult) {
+  test::ScratchDir dir;
+  const auto run = test::runCommand({"sweep", "--runs", "2", "--out", dir.path()},
+                                    {dir / "summary.txt", false, {}});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("stdout and summary.txt name the same file"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(dir / "runs.csv"));
+}
+
 // The usual `> log 2>&1`: stdout and stderr share their file, which no output may take.
 TEST(Stdout, SharesItsFileWithStderr) {
   test::ScratchDir dir;
