@@ -38,6 +38,9 @@ bool isSafeFileName(std::string_view name) {
 }
 
 std::string moduleOfClass(const std::filesystem::path& configDir, const std::string& className) {
+  constexpr std::size_t longestFileName = 255;  // bytes, on every file system the host runs on
+  if (className.size() > longestFileName)
+    throw HostError("class name " + quotedToken(className) + " is longer than a file name can be");
   if (!isSafeFileName(className))
     throw HostError("class name " + quotedToken(className) + " is not a plain name");
   const std::filesystem::path file = configDir / "Vessels" / (className + ".cfg");
