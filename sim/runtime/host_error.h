@@ -29,5 +29,7 @@ class HostError : public std::runtime_error {
 // escaping that every message gets on its way to the terminal.
 inline constexpr std::size_t quotedBytes = 40;
 std::string quotedToken(std::string_view token);
+// The token itself, cut as quotedToken cuts it, without the quotes.
+std::string shortToken(std::string_view token);
 
 }  // namespace sim

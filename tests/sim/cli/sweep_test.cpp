@@ -313,6 +313,7 @@ TEST(SweepBadInput, IsRefusedBeforeAnyFlightAndLeavesNoFolderItMade) {
   test::writeFile(dir / "theirs/summary.txt", "my own summary");
   test::writeFile(dir / "foreign/sweep.txt", "my shopping list");
   test::writeFile(dir / "plain", "a file");
+  fs::create_directories(dir / "taken/summary.txt");
   struct Case {
     const char* name;
     void (*change)(sim::cli::SweepOptions&, const test::ScratchDir&);
@@ -349,6 +350,13 @@ TEST(SweepBadInput, IsRefusedBeforeAnyFlightAndLeavesNoFolderItMade) {
        "theirs/summary.txt: the folder holds summary.txt but no sweep's manifest"},
       {"a manifest of the user's", [](auto& o, auto& d) { o.out = d / "foreign"; },
        "foreign/sweep.txt: this sweep.txt is not a sweep's manifest"},
+      // The results are opened before the scenario is loaded, let alone flown.
+      {"a result's name taken by a folder",
+       [](auto& o, auto& d) {
+         o.out = d / "taken";
+         o.scenario = d / "stuck.scn";
+       },
+       "taken/summary.txt: cannot write file"},
       {"step too long", [](auto& o, auto&) { o.dt_s = 0.5; }, "bad --dt 0.5"},
       {"clock that cannot advance", [](auto& o, auto& d) { o.scenario = d / "stuck.scn"; },
        "stuck.scn:9: SimTime 10000000000000000 s is too large"},
