@@ -14,10 +14,12 @@
 
 namespace sim::cli {
 
-// Every file a sweep may write into its folder; the manifest first.
+// Every file a sweep or a merge may write into its folder, whichever it writes this time: a
+// folder without a manifest may hold none of them, and those not written this time are
+// removed once the others are in.
 inline constexpr const char* sweepManifestFile = "sweep.txt";
-inline const std::vector<std::string> sweepResultFiles = {sweepManifestFile, "runs.csv",
-                                                          "summary.txt", "footprint.svg"};
+inline const std::vector<std::string> sweepResultFiles = {
+    sweepManifestFile, "runs.csv", "summary.txt", "footprint.svg", "sensitivity.svg"};
 // What a sweep's manifest starts with.
 inline constexpr const char* sweepManifestMark = "nerova-sim sweep\n";
 

@@ -119,7 +119,7 @@ Manifest parseManifest(const std::string& text, const std::string& file) {
 
 // What a sweep writes: a shard its table and manifest, a whole sweep the summary and chart too.
 std::vector<std::string> resultNames(const Shard& shard) {
-  if (shard.count == 1) return sweepResultFiles;
+  if (shard.count == 1) return {manifestFile, runsFile, "summary.txt", "footprint.svg"};
   return {manifestFile, runsFile};
 }
 
