@@ -5,7 +5,6 @@
 #include <array>
 #include <climits>
 #include <cmath>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -266,11 +265,21 @@ TEST(FootprintChart, NorthIsUpAndEastIsRight) {
   capsule.north_m = {100, -100, 0};
   summary.vessels.push_back(capsule);
   const std::string svg = sim::cli::footprintSvg(summary, "t");
-  const std::regex point(R"re(<circle cx="([-0-9.]+)" cy="([-0-9.]+)" r="1.8")re");
+  // The landing points are the circles of radius 1.8; the legend's are larger.
   std::vector<std::pair<double, double>> drawn;  // (x, y) in the order of the points
-  for (auto m = std::sregex_iterator(svg.begin(), svg.end(), point); m != std::sregex_iterator();
-       ++m)
-    drawn.emplace_back(std::stod((*m)[1]), std::stod((*m)[2]));
+  const std::string circle = "<circle cx=\"";
+  for (auto at = svg.find(circle); at != std::string::npos; at = svg.find(circle, at + 1)) {
+    std::istringstream fields(svg.substr(at + circle.size(), 64));
+    double x = 0, y = 0, r = 0;
+    fields >> x;
+    fields.ignore(64, '"');
+    fields.ignore(64, '"');
+    fields >> y;
+    fields.ignore(64, '"');
+    fields.ignore(64, '"');
+    fields >> r;
+    if (r == 1.8) drawn.emplace_back(x, y);
+  }
   ASSERT_EQ(drawn.size(), 3u) << svg;
   const auto& [north, south, east] = std::tie(drawn[0], drawn[1], drawn[2]);
   EXPECT_LT(north.second, south.second) << "the point 100 m north is drawn below the one south";
