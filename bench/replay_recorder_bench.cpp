@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "sim/cli/replay_recorder.h"
+#include "sim/replay/replay_recorder.h"
 #include "sim/runtime/simulation.h"
 #include "sim/runtime/visual_meshes.h"
 #include "sim/runtime/world_step.h"

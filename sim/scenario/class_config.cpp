@@ -6,8 +6,8 @@
 
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/input_file.h"
+#include "sim/runtime/scenario_block.h"
 #include "sim/runtime/simulation.h"
-#include "sim/scenario/scenario_block.h"
 
 namespace sim {
 namespace {
