@@ -22,6 +22,7 @@ constexpr double marginShare = 0.08;  // of the span, around what is drawn
 // density of squares.
 constexpr double markerRadius_px0 = 1.8, markerRadiusStep_px = 1.4;
 constexpr std::size_t markerSizes = 3;
+constexpr double legendRingGrowth_px = 1.5;  // the legend's rings, a little larger
 constexpr std::size_t densityAbove = 10000;
 constexpr double densityCell_px = 4;
 constexpr double densityLightest = 0.15, densityOpacity = 0.75;
@@ -212,7 +213,7 @@ void drawLegend(svg::Document& doc, const SweepSummary& summary) {
     if (s.east_m.size() > densityAbove)
       doc.rect(x + 1, mapTop_px - 18, 8, 8, "fill:" + colour + ";fill-opacity:0.75");
     else
-      doc.circle({x + 5, mapTop_px - 14}, markerRadius_px(v),
+      doc.circle({x + 5, mapTop_px - 14}, markerRadius_px(v) + legendRingGrowth_px,
                  "fill:none;stroke-width:1.5;stroke:" + colour);
     const std::string text = s.name + " (" + std::to_string(s.east_m.size()) + ")";
     doc.text({x + 14, mapTop_px - 10}, text, labelStyle);
