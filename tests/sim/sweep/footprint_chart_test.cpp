@@ -50,8 +50,9 @@ std::string attribute(const test::XmlElement& e, const char* name) {
   return found == e.attributes.end() ? "" : found->second;
 }
 
-// class -> how many groups of that class, per vessel named in them.
-std::map<std::string, std::set<std::string>> groupsByClass(const std::vector<test::XmlElement>& all) {
+// Each group class ("points", "density") and the vessels it is drawn for.
+std::map<std::string, std::set<std::string>> groupsByClass(
+    const std::vector<test::XmlElement>& all) {
   std::map<std::string, std::set<std::string>> out;
   for (const auto& e : all)
     if (e.name == "g" && e.attributes.contains("class"))
@@ -104,10 +105,12 @@ TEST(Footprint, HistogramMarksTheMeanAndThe99thPercentile) {
   // Tick labels under the histogram (right of the map): numbers, at least six of them.
   std::vector<std::pair<double, double>> ticks;  // x, value
   for (const auto& e : all)
-    if (e.name == "text" && std::stod(attribute(e, "x")) > 560 && attribute(e, "text-anchor") == "middle") {
+    if (e.name == "text" && std::stod(attribute(e, "x")) > 560 &&
+        attribute(e, "text-anchor") == "middle") {
       char* end = nullptr;
       const double value = std::strtod(e.text.c_str(), &end);
-      if (end != e.text.c_str() && *end == '\0') ticks.emplace_back(std::stod(attribute(e, "x")), value);
+      if (end != e.text.c_str() && *end == '\0')
+        ticks.emplace_back(std::stod(attribute(e, "x")), value);
     }
   ASSERT_GE(ticks.size(), 6u);
   // The axis from two ticks; the lines where their values fall on it.
