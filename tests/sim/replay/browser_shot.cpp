@@ -166,6 +166,7 @@ std::vector<PageNote> drivePage(const std::filesystem::path& page, const std::st
   const std::string log = profile / "browser.log";
   const std::string address = fileAddress(driver) +
                               "#page=" + percentEncoded(page.filename().string() + fragment) +
+                              "&size=" + std::to_string(width) + "x" + std::to_string(height) +
                               "&do=" + percentEncoded(actions);
   const int exitCode =
       runAndWait(browserWords(profile, address, width, height, "--dump-dom"), log, dom);

@@ -32,7 +32,8 @@ PageView openPage(const std::filesystem::path& page, const std::string& fragment
                   int height);
 
 // Drives the page as a user would, through replay_driver.html (see there for the actions, a
-// list separated by ';'), and returns the notes it took: one map of field to value per note.
+// list separated by ';'), in a frame of the given size (as openPage's screenshot has it), and
+// returns the notes it took: one map of field to value per note.
 using PageNote = std::map<std::string, std::string>;
 std::vector<PageNote> drivePage(const std::filesystem::path& page, const std::string& fragment,
                                 const std::string& actions, int width, int height);

@@ -362,4 +362,26 @@ TEST(ReplayDriven, APhoneGetsAWideSliderAndLargeControls) {
   }
 }
 
+// High above the ground, a line in the followed vessel's colour runs from it down to the
+// ground (its drop line, and its path): blue pixels straight under the capsule, over the ground.
+TEST(ReplayDriven, ADropLineRunsFromTheVesselDownToTheGround) {
+  const auto notes = drive("#t=100", "boxes:.vessel-label");
+  const double labelX = num(notes.front(), "x"), labelY = num(notes.front(), "y");
+  constexpr double labelOffset_px = 14;  // a label starts this far right of and above its vessel
+  const int x = static_cast<int>(std::lround(labelX - labelOffset_px));
+  const int below = static_cast<int>(labelY + labelOffset_px) + 40;
+  const test::PageView view =
+      test::openPage(pages / "descent.html", "#t=100", deskWidth_px, deskHeight_px);
+  long blueRows = 0, rows = 0;
+  for (int y = below; y < below + 100 && y < deskHeight_px; ++y, ++rows) {
+    bool blue = false;
+    for (int dx = -3; dx <= 3; ++dx) {
+      const test::Rgb p = view.image.at(x + dx, y);
+      blue = blue || (p.b > p.g && p.b > p.r + 30);  // blue over the green ground
+    }
+    blueRows += blue;
+  }
+  EXPECT_GE(blueRows, rows * 8 / 10) << "at x " << x << " from y " << below;
+}
+
 }  // namespace
