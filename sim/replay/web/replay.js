@@ -245,6 +245,7 @@
   function publishState() {
     var d = document.body.dataset;
     d.time = clock.time.toFixed(3);
+    d.now = performance.now().toFixed(1);  // the page's clock, ms
     d.playing = clock.playing;
     d.rate = timeline.rate().toFixed(3);
     d.follow = vessels[followed] ? vessels[followed].name : '';
@@ -286,7 +287,8 @@
   // keeps a playing clock going.
   var lastTick = null;
   function tick(now) {
-    if (lastTick !== null) timeline.advance(Math.min((now - lastTick) / 1000, 0.25));
+    if (lastTick !== null && now > lastTick)
+      timeline.advance(Math.min((now - lastTick) / 1000, 0.25));
     if (clock.playing && now - lastRemembered >= addressInterval_ms) {
       remember();
       lastRemembered = now;
@@ -294,8 +296,9 @@
     show();
     lastTick = now;
   }
-  function frame(now) {
-    tick(now);
+  // One clock for both: a frame's own time stamp may lie before the timer's last tick.
+  function frame() {
+    tick(performance.now());
     requestAnimationFrame(frame);
   }
   setInterval(function () {

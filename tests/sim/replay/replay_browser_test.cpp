@@ -189,8 +189,8 @@ std::vector<test::PageNote> drive(const std::string& fragment, const std::string
 TEST(ReplayDriven, SlowMotionAndFrameStepsMoveTheClockByLittle) {
   const auto notes = drive("#t=150",
                            "key:.;snap;key:.;snap;key:,;snap;key:Shift+.;snap;"
-                           "select:#speed=0.1;click:#play;wait:1000;snap");
-  ASSERT_EQ(notes.size(), 5u);
+                           "select:#speed=0.1;click:#play;snap;wait:1000;snap");
+  ASSERT_EQ(notes.size(), 6u);
   const double t1 = num(notes[0], "time"), t2 = num(notes[1], "time");
   EXPECT_GT(t1, 150);
   EXPECT_LE(t1, 150 + 0.05 + timeTolerance_s) << "to the next recorded frame";
@@ -198,20 +198,24 @@ TEST(ReplayDriven, SlowMotionAndFrameStepsMoveTheClockByLittle) {
   EXPECT_LE(t2 - t1, 0.05 + timeTolerance_s);
   EXPECT_NEAR(num(notes[2], "time"), t1, timeTolerance_s) << "and back";
   EXPECT_NEAR(num(notes[3], "time") - t1, 1, timeTolerance_s) << "shift: one second";
-  EXPECT_NEAR(num(notes[4], "rate"), 0.1, 1e-9);
-  const double played = num(notes[4], "time") - num(notes[3], "time");
-  EXPECT_GT(played, 0);
-  EXPECT_LE(played, 0.1 * 1.5) << "about 1 s of page time at x0.1";
+  // At x0.1 the flight's clock runs at a tenth of the page's, measured by the page.
+  EXPECT_EQ(notes[5].at("playing"), "true");
+  EXPECT_NEAR(num(notes[5], "rate"), 0.1, 1e-9);
+  const double flight_s = num(notes[5], "time") - num(notes[4], "time");
+  const double page_s = (num(notes[5], "now") - num(notes[4], "now")) / 1000;
+  EXPECT_GE(flight_s, 0);
+  EXPECT_LE(flight_s, 0.1 * page_s + timeTolerance_s) << "over " << page_s << " s of page time";
 }
 
 // At x10 the clock runs at x10 far from events and slows to about x0.5 at one.
 TEST(ReplayDriven, PlaybackSlowsNearEvents) {
-  const auto far = drive("#t=150", "click:#play;wait:200;snap");
-  EXPECT_EQ(far.front().at("playing"), "true");
+  const auto far = drive("#t=150", "snap;click:#play;snap");
   EXPECT_NEAR(num(far.front(), "rate"), 10, 1e-9);
-  const auto near = drive("#t=241.6", "click:#play;wait:100;snap");
+  EXPECT_EQ(far.back().at("playing"), "true");
+  const auto near = drive("#t=241.6", "snap;click:#slow;snap");
   EXPECT_LT(num(near.front(), "rate"), 1);
   EXPECT_GE(num(near.front(), "rate"), 0.5);
+  EXPECT_NEAR(num(near.back(), "rate"), 10, 1e-9) << "unless told not to";
 }
 
 // The event list reads as words, one line per moment, the current one marked.
