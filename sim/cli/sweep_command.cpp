@@ -24,6 +24,7 @@
 #include "sim/runtime/output_set.h"
 #include "sim/scenario/line_fields.h"
 #include "sim/scenario/scenario_file.h"
+#include "sim/sweep/sensitivity_chart.h"
 
 namespace sim::cli {
 namespace {
@@ -127,6 +128,7 @@ void writeResults(const fs::path& dir, const Manifest& manifest, const std::stri
     const SweepSummary summary = summarise(parseRunTable(runsText, (dir / runsFile).string()));
     files.emplace_back("summary.txt", summaryText(summary, manifest.heading()));
     files.emplace_back("footprint.svg", footprintSvg(summary, manifest.heading()));
+    files.emplace_back("sensitivity.svg", sensitivitySvg(summary, manifest.heading()));
   }
   OutputSet outputs;  // all or none
   for (const auto& [name, text] : files) outputs.add(name, dir / name).write(text);
