@@ -1,5 +1,7 @@
 #include "sim/cli/sweep_command.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -162,6 +164,7 @@ std::vector<std::string> flyRuns(const Simulation& modules, const SweepScenario&
       const RunInputs inputs = drawRunInputs(dispersions, seed, runs[at]);
       const RunOutcome outcome = flyRun(modules, scenario, inputs);
       lines[at] = runTableLine(runRow(runs[at], inputs, outcome, vesselNames, frame));
+      progress.ranOne(runs[at], statusName(outcome.status));
       ++done;
     }
   };
@@ -174,6 +177,13 @@ std::vector<std::string> flyRuns(const Simulation& modules, const SweepScenario&
   for (auto& worker : workers) worker.join();
   progress.finish();
   return lines;
+}
+
+// The cores this process may run on (a batch job's share of its node), at least 1.
+unsigned usableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 int sweep(const SweepOptions& options, std::ostream& out, bool showProgress) {
@@ -222,7 +232,7 @@ int sweep(const SweepOptions& options, std::ostream& out, bool showProgress) {
 
   std::vector<std::uint64_t> runs;
   for (std::uint64_t i = shard.index; i < options.runs; i += shard.count) runs.push_back(i);
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = usableCores();
   const unsigned jobs = static_cast<unsigned>(std::min<std::uint64_t>(
       options.jobs == 0 ? cores : options.jobs, std::max<std::size_t>(1, runs.size())));
   ProgressLine progress(out, showProgress, runs.size());
