@@ -65,7 +65,8 @@ void writeShards(const fs::path& dir, std::uint64_t runs) {
 
 void merge(benchmark::State& state) {
   const auto runs = static_cast<std::uint64_t>(state.range(0));
-  const fs::path dir = fs::temp_directory_path() / ("nerova-merge-bench-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("nerova-merge-bench-" + std::to_string(getpid()));
   writeShards(dir, runs);
   double peak_mb = 0, elapsed_s = 0;
   for (auto _ : state) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "sim/cli/svg_chart.h"
+#include "sim/outputs/svg_chart.h"
 
 namespace sim::cli {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "sim/cli/sweep_summary.h"
+#include "sim/sweep/sweep_summary.h"
 
 namespace sim::cli {
 

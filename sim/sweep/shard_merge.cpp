@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -68,9 +70,10 @@ std::string checkRows(ShardFolder& shard, const std::string& wantHeader) {
   reader.header(line);
   shard.header = line;
   if (!wantHeader.empty() && line != wantHeader)
-    throw HostError("its vessels are not those of the other shards' runs.csv: not a shard of "
-                    "the same sweep",
-                    file.string(), 1);
+    throw HostError(
+        "its vessels are not those of the other shards' runs.csv: not a shard of "
+        "the same sweep",
+        file.string(), 1);
   const Shard& at = shard.manifest.shard;
   const std::uint64_t want = shardRows(shard.manifest.runs, at);
   while (lines.next(line)) {
@@ -78,12 +81,12 @@ std::string checkRows(ShardFolder& shard, const std::string& wantHeader) {
     const std::uint64_t expected = at.index + shard.rows * at.count;
     if (row.run != expected) {
       const bool seen = row.run < expected && row.run % at.count == at.index;
-      throw HostError("run " + std::to_string(row.run) +
-                          (seen ? " appears twice"
-                                : " does not belong here: want run " + std::to_string(expected) +
-                                      " of shard " + std::to_string(at.index) + "/" +
-                                      std::to_string(at.count)),
-                      file.string(), reader.lineNumber());
+      throw HostError(
+          "run " + std::to_string(row.run) +
+              (seen ? " appears twice"
+                    : " does not belong here: want run " + std::to_string(expected) + " of shard " +
+                          std::to_string(at.index) + "/" + std::to_string(at.count)),
+          file.string(), reader.lineNumber());
     }
     if (++shard.rows > want)
       throw HostError("more rows than the " + std::to_string(want) + " runs of its shard",
@@ -106,8 +109,8 @@ std::string rangesText(const std::vector<Range>& ranges, const char* between, ch
   for (const Range& r : ranges) {
     if (!text.empty()) text += between;
     text += std::to_string(r.first);
-    if (r.last > r.first) text += (r.last == r.first + 1 ? between : std::string(1, dash)) +
-                                  std::to_string(r.last);
+    if (r.last > r.first)
+      text += (r.last == r.first + 1 ? between : std::string(1, dash)) + std::to_string(r.last);
   }
   return text;
 }
@@ -219,9 +222,9 @@ MergedSweep mergeShards(const std::vector<std::string>& dirs, const fs::path& ou
   for (ShardFolder& shard : shards) {
     const std::string field = differingField(first.manifest, shard.manifest);
     if (!field.empty())
-      throw HostError("not a shard of the same sweep as " + first.dir + ": its " + field +
-                          " differs",
-                      (fs::path(shard.dir) / manifestFile).string());
+      throw HostError(
+          "not a shard of the same sweep as " + first.dir + ": its " + field + " differs",
+          (fs::path(shard.dir) / manifestFile).string());
     const auto [slot, added] = byIndex.emplace(shard.manifest.shard.index, &shard);
     if (!added)
       throw HostError("shard " + std::to_string(shard.manifest.shard.index) + "/" +
@@ -230,10 +233,16 @@ MergedSweep mergeShards(const std::vector<std::string>& dirs, const fs::path& ou
     shard.problem = checkRows(shard, first.header);
   }
   std::vector<Range> again;
+  const auto flyAgain = [&](std::uint64_t first, std::uint64_t last) {
+    if (!again.empty() && again.back().last + 1 == first)
+      again.back().last = last;
+    else
+      again.push_back({first, last});
+  };
   std::uint64_t next = 0;
   auto missingUpTo = [&](std::uint64_t end) {
     if (next < end) {
-      again.push_back({next, end - 1});
+      flyAgain(next, end - 1);
       const std::uint64_t shown = std::min<std::uint64_t>(end, next + namedAtMost);
       for (std::uint64_t k = next; k < shown; ++k)
         notes.push_back("shard " + std::to_string(k) + "/" + std::to_string(count) +
@@ -244,10 +253,7 @@ MergedSweep mergeShards(const std::vector<std::string>& dirs, const fs::path& ou
     missingUpTo(index);
     next = index + 1;
     if (shard->problem.empty()) continue;
-    if (!again.empty() && again.back().last + 1 == index)
-      again.back().last = index;
-    else
-      again.push_back({index, index});
+    flyAgain(index, index);
     notes.push_back("shard " + std::to_string(index) + "/" + std::to_string(count) + ": " +
                     shard->problem);
   }
@@ -258,6 +264,7 @@ MergedSweep mergeShards(const std::vector<std::string>& dirs, const fs::path& ou
   for (const auto& [index, shard] : byIndex) ordered.push_back(shard);
   Manifest whole = first.manifest;
   whole.shard = {};
+  prepareOutDir(out.string());
   writeMerged(ordered, whole, out);
   return {whole.runs, ordered.size()};
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "sim/cli/sweep_summary.h"
+#include "sim/sweep/sweep_summary.h"
 
 namespace sim::cli {
 namespace {

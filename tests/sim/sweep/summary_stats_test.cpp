@@ -89,7 +89,7 @@ TEST(SweepDrivers, RankCorrelationsOfTheDrawsWithSpeedAndDistance) {
   // curve (rank correlation sees through it); the other quantity is noise to each.
   std::vector<sim::cli::RunRow> rows;
   for (int i = 0; i < 50; ++i) {
-    const double altitude = (i * 17) % 50, wind = i;
+    const double altitude = (i * 23) % 50, wind = i;
     rows.push_back(runOf(i, altitude, wind, 100 - std::exp(altitude / 10), wind * wind));
   }
   const auto summary = summaryOf(rows);
@@ -100,8 +100,8 @@ TEST(SweepDrivers, RankCorrelationsOfTheDrawsWithSpeedAndDistance) {
   EXPECT_EQ(wind.quantity, "wind_m_s");
   EXPECT_NEAR(altitude.speedRho, -1, rhoTolerance);
   EXPECT_NEAR(wind.distanceRho, 1, rhoTolerance);
-  EXPECT_LT(std::abs(altitude.distanceRho), 0.3);
-  EXPECT_LT(std::abs(wind.speedRho), 0.3);
+  EXPECT_LT(std::abs(altitude.distanceRho), 0.1);
+  EXPECT_LT(std::abs(wind.speedRho), 0.1);
 }
 
 TEST(SweepDrivers, TiesTakeTheirMeanRank) {
@@ -120,8 +120,8 @@ TEST(SweepDrivers, TiesTakeTheirMeanRank) {
 TEST(SweepSummaryText, TheSameBytesWhetherTheSortsSpillOrNot) {
   std::vector<sim::cli::RunRow> rows;
   for (int i = 0; i < 300; ++i) {
-    rows.push_back(runOf(i, std::sin(i), std::cos(i * 0.3), 5 + std::sin(i * 1.7),
-                         10 + std::cos(i * 2.1)));
+    rows.push_back(
+        runOf(i, std::sin(i), std::cos(i * 0.3), 5 + std::sin(i * 1.7), 10 + std::cos(i * 2.1)));
     if (i % 7 == 0) rows.back().status = "not_landed";
   }
   const std::string inMemory = summaryText(summaryOf(rows), "t");
@@ -168,7 +168,7 @@ TEST(SensitivityChart, BarsLargestFirstPerOutcome) {
   const std::string svg = sim::cli::sensitivitySvg(summary, "t");
   const std::size_t distance = svg.find("landing distance");
   ASSERT_NE(distance, std::string::npos);
-  EXPECT_LT(svg.find(">wind_m_s<"), svg.find(">altitude_m<"));                    // speed
+  EXPECT_LT(svg.find(">wind_m_s<"), svg.find(">altitude_m<"));                      // speed
   EXPECT_LT(svg.find(">altitude_m<", distance), svg.find(">wind_m_s<", distance));  // distance
   EXPECT_NE(svg.find("-0.90 (81%)"), std::string::npos);
 }
