@@ -146,7 +146,7 @@ struct SummaryBuilder::State {
   std::size_t runs = 0;
   std::vector<RecordSorter> vertical, total;  // per vessel
   std::vector<PlaneMoments> landing;
-  std::vector<std::vector<double>> east, north, speeds;
+  std::vector<RunColumn> east, north, speeds;
   std::map<std::string, std::size_t> failedCount;
   std::map<std::string, std::vector<std::uint64_t>> failed;
   std::map<std::uint64_t, std::string> failureDetail;

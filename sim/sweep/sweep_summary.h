@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/sweep/run_column.h"
 #include "sim/sweep/run_table.h"
 
 namespace sim::cli {
@@ -54,7 +55,7 @@ struct VesselSummary {
   Spread1d verticalSpeed;  // |vertical speed| at the first ground contact, m/s
   Spread1d speed;          // total speed at the first ground contact, m/s
   LandingEllipse landing;
-  std::vector<double> east_m, north_m, speeds_m_s;  // of the ok runs, for charts
+  RunColumn east_m, north_m, speeds_m_s;  // of the ok runs, for charts
 };
 
 inline constexpr std::size_t listedFailures = 100;  // per status, in summary.txt

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/sweep/record_sorter.h"
+#include "sim/sweep/run_column.h"
 #include "sim/sweep/run_table.h"
 #include "sim/sweep/sensitivity_chart.h"
 #include "sim/sweep/sweep_summary.h"
@@ -63,6 +64,19 @@ TEST(RecordSorter, EmptyAndSingle) {
   RecordSorter::Cursor cursor(one);
   EXPECT_EQ(*cursor.next(), 7);
   EXPECT_EQ(cursor.next(), nullptr);
+}
+
+TEST(RunColumn, ReadsBackAcrossItsSpilledBlocksInAnyOrder) {
+  sim::cli::RunColumn column;
+  const std::size_t count = 3 * sim::cli::RunColumn::blockValues + 5;
+  for (std::size_t i = 0; i < count; ++i) column.push_back(0.5 * static_cast<double>(i));
+  ASSERT_EQ(column.size(), count);
+  for (const std::size_t i : {count - 1, std::size_t{0}, sim::cli::RunColumn::blockValues,
+                              count - 6, std::size_t{1}})
+    EXPECT_EQ(column[i], 0.5 * static_cast<double>(i)) << i;
+  double sum = 0;
+  for (const double v : column) sum += v;
+  EXPECT_EQ(sum, 0.25 * static_cast<double>(count) * static_cast<double>(count - 1));
 }
 
 // A run whose capsule's speed and landing distance follow chosen draws.
