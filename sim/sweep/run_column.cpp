@@ -19,6 +19,19 @@ namespace {
 
 }  // namespace
 
+RunColumn::RunColumn(std::initializer_list<double> values) {
+  for (const double v : values) push_back(v);
+}
+
+RunColumn::RunColumn(const RunColumn& other) {
+  for (const double v : other) push_back(v);
+}
+
+RunColumn& RunColumn::operator=(const RunColumn& other) {
+  if (this != &other) *this = RunColumn(other);
+  return *this;
+}
+
 void RunColumn::push_back(double value) {
   tail_.push_back(value);
   if (tail_.size() < blockValues) return;

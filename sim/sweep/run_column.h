@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -16,6 +17,13 @@ namespace sim::cli {
 class RunColumn {
  public:
   static constexpr std::size_t blockValues = 8192;  // 64 KiB
+
+  RunColumn() = default;
+  RunColumn(std::initializer_list<double> values);
+  RunColumn(const RunColumn& other);
+  RunColumn& operator=(const RunColumn& other);
+  RunColumn(RunColumn&&) noexcept = default;
+  RunColumn& operator=(RunColumn&&) noexcept = default;
 
   void push_back(double value);
   std::size_t size() const { return static_cast<std::size_t>(spilled_) + tail_.size(); }

@@ -11,8 +11,11 @@
 #include <optional>
 #include <system_error>
 
+#include "sim/outputs/terminal_text.h"
 #include "sim/runtime/host_error.h"
+#include "sim/runtime/input_file.h"
 #include "sim/runtime/output_set.h"
+#include "sim/sweep/result_folder.h"
 #include "sim/sweep/run_table.h"
 #include "sim/sweep/sweep_files.h"
 #include "sim/sweep/sweep_summary.h"
@@ -62,11 +65,15 @@ struct ShardFolder {
 // order, once. Returns why the table is incomplete, or an empty string.
 std::string checkRows(ShardFolder& shard, const std::string& wantHeader) {
   const fs::path file = fs::path(shard.dir) / runsFile;
+  std::error_code error;
+  if (!fs::exists(file, error)) return terminalText(file.string()) + " is missing";
+  requireRegularFile(file, "runs table");
   LineReader lines(file);
-  if (!lines.isOpen()) return file.string() + " is missing";
+  if (!lines.isOpen())
+    throw HostError(std::string("cannot open runs table: ") + std::strerror(errno), file.string());
   RunTableReader reader(file.string());
   std::string line;
-  if (!lines.next(line)) return file.string() + " is empty";
+  if (!lines.next(line)) return terminalText(file.string()) + " is empty";
   reader.header(line);
   shard.header = line;
   if (!wantHeader.empty() && line != wantHeader)
@@ -92,9 +99,9 @@ std::string checkRows(ShardFolder& shard, const std::string& wantHeader) {
       throw HostError("more rows than the " + std::to_string(want) + " runs of its shard",
                       file.string(), reader.lineNumber());
   }
-  if (lines.cut()) return file.string() + " ends in the middle of a row";
+  if (lines.cut()) return terminalText(file.string()) + " ends in the middle of a row";
   if (shard.rows < want)
-    return file.string() + " holds " + std::to_string(shard.rows) + " of its " +
+    return terminalText(file.string()) + " holds " + std::to_string(shard.rows) + " of its " +
            std::to_string(want) + " runs";
   return {};
 }
@@ -137,18 +144,18 @@ std::string rangesText(const std::vector<Range>& ranges, const char* between, ch
 std::optional<ShardFolder> readManifest(const std::string& dir, std::vector<std::string>& notes) {
   std::error_code error;
   if (!fs::is_directory(dir, error)) {
-    notes.push_back(dir + ": no such folder");
+    notes.push_back(terminalText(dir) + ": no such folder");
     return std::nullopt;
   }
   const fs::path file = fs::path(dir) / manifestFile;
   if (!fs::exists(file, error)) {
-    notes.push_back(dir + ": no " + std::string(manifestFile) +
+    notes.push_back(terminalText(dir) + ": no " + std::string(manifestFile) +
                     " (not flown, or stopped before it wrote its results)");
     return std::nullopt;
   }
   ShardFolder shard;
   shard.dir = dir;
-  shard.manifest = parseManifest(readWhole(file, "sweep manifest"), file.string());
+  shard.manifest = parseManifest(readInputFile(file, "sweep manifest"), file.string());
   return shard;
 }
 
@@ -156,7 +163,8 @@ void refuseOutputAmongInputs(const std::vector<std::string>& dirs, const fs::pat
   std::error_code error;
   for (const std::string& dir : dirs)
     if (fs::equivalent(dir, out, error))
-      throw HostError("--out " + out.string() + " is the shard folder " + dir +
+      throw HostError("--out " + terminalText(out.string()) + " is the shard folder " +
+                      terminalText(dir) +
                       ": the merge would write over what it reads; name another folder");
 }
 
@@ -184,8 +192,9 @@ void writeMerged(const std::vector<const ShardFolder*>& byIndex, const Manifest&
     readers.push_back(std::make_unique<RunTableReader>(file.string()));
     readers.back()->header(line);
   }
-  OutputSet outputs;  // all or none
-  OutputFile& runs = outputs.add(runsFile, out / runsFile);
+  ResultFolder folder(out.string());
+  ResultFiles files(folder.path(), resultNames(whole.shard));  // all or none
+  OutputFile& runs = files.at(runsFile);
   runs.write(byIndex.front()->header + "\n");
   SummaryBuilder summary(readers.front()->vesselNames());
   const std::uint64_t count = byIndex.size();
@@ -199,9 +208,10 @@ void writeMerged(const std::vector<const ShardFolder*>& byIndex, const Manifest&
     runs.write("\n");
     summary.add(row);
   }
-  writeSummaryFiles(outputs, out, summary.finish(), whole.heading());
-  outputs.add(manifestFile, out / manifestFile).write(whole.text());
-  outputs.commit();
+  writeSummaryFiles(files, summary.finish(), whole.heading());
+  files.at(manifestFile).write(whole.text());
+  files.commit();
+  folder.keep();
 }
 
 }  // namespace
@@ -222,14 +232,14 @@ MergedSweep mergeShards(const std::vector<std::string>& dirs, const fs::path& ou
   for (ShardFolder& shard : shards) {
     const std::string field = differingField(first.manifest, shard.manifest);
     if (!field.empty())
-      throw HostError(
-          "not a shard of the same sweep as " + first.dir + ": its " + field + " differs",
-          (fs::path(shard.dir) / manifestFile).string());
+      throw HostError("not a shard of the same sweep as " + terminalText(first.dir) + ": its " +
+                          field + " differs",
+                      (fs::path(shard.dir) / manifestFile).string());
     const auto [slot, added] = byIndex.emplace(shard.manifest.shard.index, &shard);
     if (!added)
       throw HostError("shard " + std::to_string(shard.manifest.shard.index) + "/" +
-                      std::to_string(count) + " is given twice: " + slot->second->dir + " and " +
-                      shard.dir);
+                      std::to_string(count) + " is given twice: " +
+                      terminalText(slot->second->dir) + " and " + terminalText(shard.dir));
     shard.problem = checkRows(shard, first.header);
   }
   std::vector<Range> again;
@@ -264,7 +274,6 @@ MergedSweep mergeShards(const std::vector<std::string>& dirs, const fs::path& ou
   for (const auto& [index, shard] : byIndex) ordered.push_back(shard);
   Manifest whole = first.manifest;
   whole.shard = {};
-  prepareOutDir(out.string());
   writeMerged(ordered, whole, out);
   return {whole.runs, ordered.size()};
 }

@@ -8,15 +8,13 @@
 #include <map>
 #include <optional>
 #include <sstream>
-#include <system_error>
-#include <utility>
 #include <vector>
 
 #include "sim/outputs/terminal_text.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/line_fields.h"
-#include "sim/runtime/output_set.h"
 #include "sim/sweep/footprint_chart.h"
+#include "sim/sweep/result_folder.h"
 #include "sim/sweep/run_table.h"
 #include "sim/sweep/sensitivity_chart.h"
 #include "sim/sweep/sweep_summary.h"
@@ -86,7 +84,7 @@ std::map<std::string, std::string> manifestLines(const std::string& text, const 
     const std::size_t blank = line.find(' ');
     const std::string key = line.substr(0, blank);
     if (std::find(std::begin(manifestKeys), std::end(manifestKeys), key) == std::end(manifestKeys))
-      throw HostError("unknown line '" + terminalText(key.substr(0, 40)) + "'", file, number);
+      throw HostError("unknown line " + quotedToken(key), file, number);
     if (blank == std::string::npos || !lines.emplace(key, line.substr(blank + 1)).second)
       throw HostError("'" + key + "' given twice or without a value", file, number);
   }
@@ -130,16 +128,9 @@ Shard parseShard(const std::string& text) {
   const auto m = slash == std::string::npos
                      ? std::nullopt
                      : parseInteger(std::string_view(text).substr(slash + 1), 1, LLONG_MAX);
-  if (!k || !m || *k >= *m) throw HostError("bad --shard '" + text + "': want K/M with 0 <= K < M");
+  if (!k || !m || *k >= *m)
+    throw HostError("bad --shard " + quotedToken(text) + ": want K/M with 0 <= K < M");
   return {static_cast<std::uint64_t>(*k), static_cast<std::uint64_t>(*m)};
-}
-
-std::string readWhole(const fs::path& file, const char* what) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw HostError(std::string("cannot open ") + what, file.string());
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 std::string digestOf(std::string_view text) {
@@ -196,7 +187,7 @@ std::string differingField(const Manifest& a, const Manifest& b) {
   return {};
 }
 
-// Every regular file under the folders, in the order of their paths: path, size and bytes.
+// Every regular file under the folders, in the order of their paths: path and bytes.
 static std::string folderDigest(const fs::path& root, std::initializer_list<const char*> folders) {
   std::vector<fs::path> files;
   for (const char* folder : folders) {
@@ -225,29 +216,33 @@ void recordTree(Manifest& manifest, const fs::path& root) {
   manifest.addonDigest = folderDigest(root, {"Config", "Meshes"});
 }
 
-void writeSummaryFiles(OutputSet& outputs, const fs::path& dir, const SweepSummary& summary,
+void writeSummaryFiles(ResultFiles& files, const SweepSummary& summary,
                        const std::string& heading) {
-  outputs.add("summary.txt", dir / "summary.txt").write(summaryText(summary, heading));
-  outputs.add("footprint.svg", dir / "footprint.svg").write(footprintSvg(summary, heading));
-  outputs.add("sensitivity.svg", dir / "sensitivity.svg").write(sensitivitySvg(summary, heading));
+  files.at("summary.txt").write(summaryText(summary, heading));
+  files.at("footprint.svg").write(footprintSvg(summary, heading));
+  files.at("sensitivity.svg").write(sensitivitySvg(summary, heading));
+}
+
+std::vector<std::string> resultNames(const Shard& shard) {
+  if (shard.count == 1)
+    return {manifestFile, runsFile, "summary.txt", "footprint.svg", "sensitivity.svg"};
+  return {manifestFile, runsFile};
+}
+
+void finishResults(ResultFiles& files, const fs::path& dir, const Manifest& manifest,
+                   const std::string& runsText) {
+  files.at(manifestFile).write(manifest.text());
+  if (manifest.shard.count == 1) {
+    const SweepSummary summary = summarise(parseRunTable(runsText, (dir / runsFile).string()));
+    writeSummaryFiles(files, summary, manifest.heading());
+  }
+  files.commit();
 }
 
 void writeResults(const fs::path& dir, const Manifest& manifest, const std::string& runsText) {
-  OutputSet outputs;  // all or none
-  outputs.add(runsFile, dir / runsFile).write(runsText);
-  if (manifest.shard.count == 1) {
-    const SweepSummary summary = summarise(parseRunTable(runsText, (dir / runsFile).string()));
-    writeSummaryFiles(outputs, dir, summary, manifest.heading());
-  }
-  outputs.add(manifestFile, dir / manifestFile).write(manifest.text());
-  outputs.commit();
-}
-
-void prepareOutDir(const std::string& out) {
-  if (out.empty()) throw HostError("want --out DIR for the results");
-  std::error_code error;
-  fs::create_directories(out, error);
-  if (!fs::is_directory(out)) throw HostError("cannot create the output folder", out);
+  ResultFiles files(dir, resultNames(manifest.shard));
+  files.at(runsFile).write(runsText);
+  finishResults(files, dir, manifest, runsText);
 }
 
 std::string formatStep(double dt_s) {
