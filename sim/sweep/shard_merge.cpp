@@ -127,18 +127,18 @@ std::string rangesText(const std::vector<Range>& ranges, const char* between, ch
                                    const std::vector<std::string>& notes) {
   std::uint64_t shards = 0;
   for (const Range& r : again) shards += r.last - r.first + 1;
-  std::string text = std::to_string(shards) + " of " + std::to_string(count) +
-                     " shards missing or incomplete; nothing written\n";
-  for (std::size_t i = 0; i < notes.size() && i < namedAtMost; ++i) text += "  " + notes[i] + "\n";
+  std::vector<std::string> lines = {std::to_string(shards) + " of " + std::to_string(count) +
+                                    " shards missing or incomplete; nothing written"};
+  for (std::size_t i = 0; i < notes.size() && i < namedAtMost; ++i)
+    lines.push_back("  " + notes[i]);
   if (notes.size() > namedAtMost)
-    text += "  and " + std::to_string(notes.size() - namedAtMost) + " more\n";
-  text += "fly exactly these again, then merge again:\n";
-  text += "  sbatch --array=" + rangesText(again, ",", '-') +
-          " sweep.sbatch    (Slurm: the job script of the docs)\n";
-  text += "  or each of them as its own sweep, with the same options and --shard K/" +
-          std::to_string(count) + " for K in " + rangesText(again, " ", '-') + "\n";
-  text.pop_back();
-  throw HostError(text);
+    lines.push_back("  and " + std::to_string(notes.size() - namedAtMost) + " more");
+  lines.push_back("fly exactly these again, then merge again:");
+  lines.push_back("  sbatch --array=" + rangesText(again, ",", '-') +
+                  " sweep.sbatch    (Slurm: the job script of the docs)");
+  lines.push_back("  or each of them as its own sweep, with the same options and --shard K/" +
+                  std::to_string(count) + " for K in " + rangesText(again, " ", '-'));
+  throw IncompleteShards(std::move(lines));
 }
 
 std::optional<ShardFolder> readManifest(const std::string& dir, std::vector<std::string>& notes) {
@@ -224,7 +224,7 @@ MergedSweep mergeShards(const std::vector<std::string>& dirs, const fs::path& ou
   for (const std::string& dir : dirs)
     if (auto shard = readManifest(dir, notes)) shards.push_back(std::move(*shard));
   if (shards.empty())
-    throw HostError("no folder given holds a shard's " + std::string(manifestFile) + ":\n  " +
+    throw HostError("no folder given holds a shard's " + std::string(manifestFile) + ": " +
                     notes.front());
   const ShardFolder& first = shards.front();
   const std::uint64_t count = first.manifest.shard.count;

@@ -14,7 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "sim/runtime/host_error.h"
+
 namespace sim::cli {
+
+// Shards missing or incomplete: the refusal, a line each (no line ends), that names them all
+// and says what flies them again.
+class IncompleteShards : public HostError {
+ public:
+  explicit IncompleteShards(std::vector<std::string> lines)
+      : HostError(lines.front()), lines_(std::move(lines)) {}
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+};
 
 struct MergedSweep {
   std::uint64_t runs = 0;

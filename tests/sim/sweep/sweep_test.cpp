@@ -161,7 +161,7 @@ TEST_F(ShortSweep, ShardsMergeIntoTheSameBytesAsOneSweep) {
   };
   const Bad bad[] = {
       {{s0, s1},
-       {"1 of 3 shards missing or incomplete; nothing written", "shard 2/3: not among",
+       {"1 of 3 shards missing or incomplete; nothing written\n  shard 2/3: not among",
         "sbatch --array=2 sweep.sbatch", "--shard K/3 for K in 2"}},
       {{s0, cut, killed},
        {"2 of 3 shards", "shard 1/3: " + cut + "/runs.csv holds 2 of its 3 runs",
