@@ -233,7 +233,7 @@ void finishResults(ResultFiles& files, const fs::path& dir, const Manifest& mani
                    const std::string& runsText) {
   files.at(manifestFile).write(manifest.text());
   if (manifest.shard.count == 1) {
-    const SweepSummary summary = summarise(parseRunTable(runsText, (dir / runsFile).string()));
+    const SweepSummary summary = summariseText(runsText, (dir / runsFile).string());
     writeSummaryFiles(files, summary, manifest.heading());
   }
   files.commit();

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 
+#include "sim/runtime/host_error.h"
 #include "sim/sweep/record_sorter.h"
 
 namespace sim::cli {
@@ -286,6 +288,24 @@ SweepSummary summarise(const RunTable& table) {
   SummaryBuilder builder(table.vesselNames);
   for (const RunRow& row : table.rows) builder.add(row);
   return builder.finish();
+}
+
+SweepSummary summariseText(std::string_view runsText, const std::string& fileName) {
+  RunTableReader reader(fileName);
+  std::optional<SummaryBuilder> builder;
+  for (std::size_t start = 0; start < runsText.size();) {
+    const std::size_t end = std::min(runsText.find('\n', start), runsText.size());
+    const std::string_view line = runsText.substr(start, end - start);
+    start = end + 1;
+    if (!builder) {
+      reader.header(line);
+      builder.emplace(reader.vesselNames());
+      continue;
+    }
+    builder->add(reader.row(line));
+  }
+  if (!builder) throw HostError("empty runs table", fileName);
+  return builder->finish();
 }
 
 }  // namespace sim::cli

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/sweep/run_column.h"
@@ -83,6 +84,9 @@ class SummaryBuilder {
 };
 
 SweepSummary summarise(const RunTable& table);
+// The same from runs.csv's text, a row at a time, without holding the table; throws HostError
+// as RunTableReader does.
+SweepSummary summariseText(std::string_view runsText, const std::string& fileName);
 
 // summary.txt; `heading` names the sweep (scenario, seed, runs).
 std::string summaryText(const SweepSummary& summary, const std::string& heading);
