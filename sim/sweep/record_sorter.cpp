@@ -1,14 +1,17 @@
 #include "sim/sweep/record_sorter.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <numeric>
 #include <queue>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "sim/runtime/host_error.h"
@@ -29,12 +32,6 @@ bool recordLess(const double* a, const double* b, std::size_t width) {
     if (b[i] < a[i]) return false;
   }
   return false;
-}
-
-std::FILE* openTemporary() {
-  std::FILE* file = std::tmpfile();
-  if (file == nullptr) fail("create");
-  return file;
 }
 
 void writeAll(std::FILE* file, const double* values, std::size_t count) {
@@ -65,6 +62,24 @@ std::size_t blockRecords(std::size_t width) {
 }
 
 }  // namespace
+
+std::FILE* openScratchFile() {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  if (error) folder = "/tmp";  // TMPDIR names no folder
+  std::string name = (folder / "nerova-scratch-XXXXXX").string();
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0)
+    throw HostError("cannot create a temporary file in " + folder.string() +
+                    " (TMPDIR): " + std::strerror(errno));
+  ::unlink(name.c_str());
+  std::FILE* file = ::fdopen(fd, "w+b");
+  if (file == nullptr) {
+    ::close(fd);
+    fail("open");
+  }
+  return file;
+}
 
 // A sorted chunk in its temporary file, and where the merge has got to in it.
 struct RecordSorter::Chunk {
@@ -146,7 +161,7 @@ static void sortBuffer(std::vector<double>& buffer, std::size_t width) {
 void RecordSorter::spill() {
   sortBuffer(buffer_, width_);
   auto chunk = std::make_unique<Chunk>();
-  chunk->file = openTemporary();
+  chunk->file = openScratchFile();
   writeAll(chunk->file, buffer_.data(), buffer_.size());
   if (std::fflush(chunk->file) != 0) fail("write");
   chunk->records = buffer_.size() / width_;
@@ -175,7 +190,7 @@ void RecordSorter::mergeChunks() {
   for (auto& chunk : chunks_) {
     if (chunk->refill(width)) heads.push(chunk.get());
   }
-  std::FILE* out = openTemporary();
+  std::FILE* out = openScratchFile();
   std::vector<double> pending;
   pending.reserve(blockRecords(width) * width);
   while (!heads.empty()) {

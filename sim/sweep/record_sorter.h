@@ -9,10 +9,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace sim::cli {
+
+// An unnamed temporary file for work too large for memory: made in $TMPDIR (or /tmp) and
+// unlinked at once, so it is gone when closed or when the process ends. Throws HostError with
+// the system's reason.
+std::FILE* openScratchFile();
 
 class RecordSorter {
  public:

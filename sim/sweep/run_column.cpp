@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sim/runtime/host_error.h"
+#include "sim/sweep/record_sorter.h"
 
 namespace sim::cli {
 namespace {
@@ -35,10 +36,7 @@ RunColumn& RunColumn::operator=(const RunColumn& other) {
 void RunColumn::push_back(double value) {
   tail_.push_back(value);
   if (tail_.size() < blockValues) return;
-  if (!file_) {
-    file_.reset(std::tmpfile());
-    if (!file_) fail("create");
-  }
+  if (!file_) file_.reset(openScratchFile());
   if (std::fwrite(tail_.data(), sizeof(double), tail_.size(), file_.get()) != tail_.size() ||
       std::fflush(file_.get()) != 0)
     fail("write");
