@@ -1,5 +1,5 @@
 // `nerova-sim sweep`: many flights of one scenario with their starts dispersed, on many
-// threads, in shards for many machines; `sweep merge` joins the shards.
+// threads, in shards for many machines (`sweep merge` joins the shards).
 //
 // Each run is flown in a simulation of its own. The simulations of one process share the
 // loaded modules, whose process-wide state (design tables, version cache, instance handle)
@@ -10,11 +10,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sim::cli {
+
+using ThreadStarter = std::function<std::thread(const std::function<void()>&)>;
 
 struct SweepOptions {
   std::string scenario;     // empty: the bundled default descent
@@ -25,13 +30,10 @@ struct SweepOptions {
   unsigned jobs = 0;  // 0: one per core
   std::string shard;  // "K/M": only runs i with i mod M = K
   std::string out;
-  long long only = -1;  // >= 0: fly that run alone with fly's outputs
+  std::optional<long long> only;  // fly that run alone with fly's outputs
   double dt_s = 0.01;
-};
-
-struct MergeOptions {
-  std::vector<std::string> shards;
-  std::string out;
+  // Starts one of the sweep's threads; empty: std::thread. A test stands in one that fails.
+  ThreadStarter startThread;
 };
 
 inline constexpr const char* defaultDispersions = "Scenarios/Nerova/Descent.dispersions";
@@ -39,6 +41,5 @@ inline constexpr const char* defaultDispersions = "Scenarios/Nerova/Descent.disp
 // Exit code: 0 done (failed runs are reported, not an error), 2 bad input or usage, 1 a
 // failure inside the tool. With `showProgress`, a progress line goes to `out` as runs finish.
 int runSweep(const SweepOptions& options, std::ostream& out, std::ostream& err, bool showProgress);
-int runMerge(const MergeOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace sim::cli
