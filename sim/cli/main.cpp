@@ -112,7 +112,15 @@ CLI::App* addSweep(CLI::App& app, sim::cli::SweepOptions& options, sim::cli::Mer
   sweep->add_option("--dispersions", options.dispersions,
                     "Dispersion file (default: the bundled example)");
   sweep->add_option("--seed", options.seed, "Seed of the dispersions")->capture_default_str();
-  sweep->add_option("--jobs", options.jobs, "Threads (default: one per core)");
+  sweep->add_option("--jobs", options.jobs, "Threads; 0 or left out: one per core it may use")
+      ->check(CLI::Validator(
+          [](const std::string& value) {
+            return value.empty() ? std::string(
+                                       "--jobs is empty: want a number of threads, or 0 "
+                                       "for one per core")
+                                 : std::string();
+          },
+          "N", "not empty"));
   sweep->add_option("--shard", options.shard, "K/M: fly only the runs i with i mod M = K");
   sweep->add_option("--only", options.only, "Fly run i alone and show it as fly does");
   sweep->add_option("--root", options.root, "Add-on tree with Config/, Modules/ and Scenarios/");

@@ -1,5 +1,7 @@
 #include "sim/cli/sweep_command.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -111,6 +113,7 @@ FlownRuns flyRuns(const Simulation& modules, const SweepScenario& scenario,
       const RunInputs inputs = drawRunInputs(dispersions, seed, run);
       const RunOutcome outcome = flyRun(modules, scenario, inputs);
       queue.finished(k, runTableLine(runRow(run, inputs, outcome, vesselNames, frame)));
+      progress.ranOne(run, statusName(outcome.status));
       ++done;
     }
   };
@@ -152,6 +155,13 @@ void checkOptions(const SweepOptions& options) {
                     std::to_string(options.runs - 1));
 }
 
+// The cores this process may run on (a batch job's share of its node), at least 1.
+unsigned usableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 int sweep(const SweepOptions& options, std::ostream& out, bool showProgress) {
   checkOptions(options);
   const Shard shard = parseShard(options.shard);
@@ -189,7 +199,7 @@ int sweep(const SweepOptions& options, std::ostream& out, bool showProgress) {
   const LandingFrame frame = landingFrameAt(capsule->pos_planet);
 
   const ShardRuns runs = shardRuns(options.runs, shard.index, shard.count);
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = usableCores();
   const unsigned jobs = static_cast<unsigned>(std::min<std::uint64_t>(
       options.jobs == 0 ? cores : options.jobs, std::max<std::uint64_t>(1, runs.count)));
   // The table goes to its file as it grows; a whole sweep also keeps it for its summary.
@@ -208,14 +218,17 @@ int sweep(const SweepOptions& options, std::ostream& out, bool showProgress) {
   const double elapsed_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  const Manifest manifest{scenarioFile.filename().string(),
-                          digestOf(scenario.text),
-                          dispersionsFile.filename().string(),
-                          digestOf(dispersionsText),
-                          options.seed,
-                          options.runs,
-                          formatStep(options.dt_s),
-                          shard};
+  Manifest manifest{scenarioFile.filename().string(),
+                    digestOf(scenario.text),
+                    dispersionsFile.filename().string(),
+                    digestOf(dispersionsText),
+                    options.seed,
+                    options.runs,
+                    formatStep(options.dt_s),
+                    shard,
+                    {},
+                    {}};
+  recordTree(manifest, root);
   finishResults(files, folder.path(), manifest, runsText);
   folder.keep();
   char rate[64];

@@ -293,6 +293,20 @@ TEST(Stdout, IsNoSweepResult) {
   EXPECT_FALSE(fs::exists(dir / "runs.csv"));
 }
 
+// A batch job's log (stdout not a terminal) gets a line per finished run as it goes; an empty
+// --jobs (a job script's unset "$SLURM_CPUS_PER_TASK") is refused, 0 is one thread per core.
+TEST(Stdout, ASweepLogsEachRunAndRefusesAnEmptyJobs) {
+  test::ScratchDir dir;
+  const auto empty = test::runCommand({"sweep", "--runs", "2", "--jobs", "", "--out", dir / "a"});
+  EXPECT_EQ(empty.exitCode, 2);
+  EXPECT_NE(empty.err.find("--jobs is empty"), std::string::npos) << empty.err;
+  EXPECT_FALSE(fs::exists(dir / "a"));
+  const auto run = test::runCommand({"sweep", "--runs", "2", "--jobs", "0", "--out", dir / "b"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* line : {"run 0: ok (", "run 1: ok (", "(2 of 2 flown)\n", "2 runs flown"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
+}
+
 // The usual `> log 2>&1`: stdout and stderr share their file, which no output may take.
 TEST(Stdout, SharesItsFileWithStderr) {
   test::ScratchDir dir;

@@ -2,6 +2,9 @@
 // colour still shows, its rings and its ellipse.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "sim/outputs/svg_chart.h"
 #include "sim/sweep/footprint_chart.h"
 #include "tests/sim/replay/browser_shot.h"
@@ -23,13 +26,17 @@ TEST(FootprintInABrowser, EveryVesselShowsWhereAllLandTogether) {
   for (const char* name : {"Nerova", "NerovaDoor", "NerovaShield"}) {
     sim::cli::VesselSummary v;
     v.name = name;
+    std::vector<double> east, north, speeds;
     for (int i = 0; i < 200; ++i) {  // the same spots for every vessel
-      v.east_m.push_back(40 * std::sin(i * 0.7) + i * 0.1);
-      v.north_m.push_back(15 * std::cos(i * 1.3));
-      v.speeds_m_s.push_back(18 + 0.01 * i);
+      east.push_back(40 * std::sin(i * 0.7) + i * 0.1);
+      north.push_back(15 * std::cos(i * 1.3));
+      speeds.push_back(18 + 0.01 * i);
+      v.east_m.push_back(east.back());
+      v.north_m.push_back(north.back());
+      v.speeds_m_s.push_back(speeds.back());
     }
-    v.speed = sim::cli::spreadOf(v.speeds_m_s);
-    v.landing = sim::cli::ellipseOf(v.east_m, v.north_m);
+    v.speed = sim::cli::spreadOf(speeds);
+    v.landing = sim::cli::ellipseOf(east, north);
     summary.vessels.push_back(std::move(v));
   }
   test::ScratchDir dir;

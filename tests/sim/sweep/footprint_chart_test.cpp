@@ -27,13 +27,17 @@ SweepSummary summaryOf(std::size_t runs, const std::vector<std::string>& names) 
   for (std::size_t k = 0; k < names.size(); ++k) {
     VesselSummary v;
     v.name = names[k];
+    std::vector<double> east, north, speeds;
     for (std::size_t i = 0; i < runs; ++i) {
-      v.east_m.push_back(30 * spread(random) + 5.0 * static_cast<double>(k));
-      v.north_m.push_back(12 * spread(random));
-      v.speeds_m_s.push_back(18 + 0.6 * spread(random));
+      east.push_back(30 * spread(random) + 5.0 * static_cast<double>(k));
+      north.push_back(12 * spread(random));
+      speeds.push_back(18 + 0.6 * spread(random));
+      v.east_m.push_back(east.back());
+      v.north_m.push_back(north.back());
+      v.speeds_m_s.push_back(speeds.back());
     }
-    v.speed = sim::cli::spreadOf(v.speeds_m_s);
-    v.landing = sim::cli::ellipseOf(v.east_m, v.north_m);
+    v.speed = sim::cli::spreadOf(speeds);
+    v.landing = sim::cli::ellipseOf(east, north);
     summary.vessels.push_back(std::move(v));
   }
   return summary;

@@ -2,6 +2,7 @@
 // runs table and the statistics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "sim/sweep/progress_line.h"
 #include "sim/sweep/run_generator.h"
 #include "sim/sweep/run_table.h"
+#include "sim/sweep/sweep_files.h"
 #include "sim/sweep/sweep_summary.h"
 
 namespace {
@@ -290,3 +292,50 @@ TEST(FootprintChart, NorthIsUpAndEastIsRight) {
 }
 
 }  // namespace
+
+TEST(SweepManifest, NamesWithBlanksAndControlBytesReadBackWhole) {
+  const sim::cli::Manifest m{"Short Descent.scn",
+                             "00aa",
+                             "back\\slash\nand break.txt",
+                             "00bb",
+                             7,
+                             100,
+                             "0.01",
+                             {2, 5},
+                             "00cc",
+                             "00dd"};
+  const std::string text = m.text();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9) << text;
+  const auto back = sim::cli::parseManifest(text, "sweep.txt");
+  EXPECT_EQ(back.scenarioName, m.scenarioName);
+  EXPECT_EQ(back.dispersionsName, m.dispersionsName);
+  EXPECT_EQ(back.text(), text);
+  EXPECT_EQ(sim::cli::differingField(m, back), "");
+
+  struct Change {
+    void (*apply)(sim::cli::Manifest&);
+    const char* field;
+  };
+  const Change changes[] = {
+      {[](auto& o) { o.scenarioName = "Short Other.scn"; }, "scenario"},
+      {[](auto& o) { o.pluginsDigest = "ffff"; }, "plugins"},
+      {[](auto& o) { o.addonDigest = "ffff"; }, "addon"},
+      {[](auto& o) {
+         o.shard = {3, 5};
+       },
+       ""},
+      {[](auto& o) {
+         o.shard = {2, 6};
+       },
+       "shard count"},
+  };
+  for (const Change& c : changes) {
+    sim::cli::Manifest other = m;
+    c.apply(other);
+    EXPECT_EQ(sim::cli::differingField(m, other), c.field);
+  }
+  for (const std::string& bad : {text.substr(0, text.find("plugins")), text + "runs 5\n",
+                                 std::string("scenario 00aa x\n")}) {
+    EXPECT_THROW(sim::cli::parseManifest(bad, "sweep.txt"), sim::HostError) << bad;
+  }
+}

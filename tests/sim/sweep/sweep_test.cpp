@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 
 const fs::path fixtures = NEROVA_SWEEP_FIXTURES;
 constexpr std::uint64_t sweepRuns = 8;
-const char* const resultFiles[] = {"runs.csv", "summary.txt", "footprint.svg", "sweep.txt"};
+const char* const resultFiles[] = {"runs.csv", "summary.txt", "footprint.svg", "sensitivity.svg",
+                                   "sweep.txt"};
 
 sim::cli::SweepOptions shortSweep(const std::string& out) {
   sim::cli::SweepOptions options;
@@ -126,22 +127,65 @@ TEST_F(ShortSweep, ShardsMergeIntoTheSameBytesAsOneSweep) {
   ASSERT_EQ(joined.exitCode, 0) << joined.err;
   expectSameResults(dir / "merged");
 
+  // Copies of the shards, changed as a failed task, another build or a hand would change them.
+  const std::string &s0 = shards[1], &s1 = shards[2], &s2 = shards[0];
+  const auto copy = [&](const std::string& shard, const std::string& name) {
+    const std::string to = fs::path(dir / name).string();
+    fs::copy(shard, to, fs::copy_options::recursive);
+    return to;
+  };
+  const auto edit = [](const std::string& shard, const char* file, const std::string& from,
+                       const std::string& to) {
+    std::string text = test::readFile(fs::path(shard) / file);
+    text.replace(text.find(from), from.size(), to);
+    test::writeFile(fs::path(shard) / file, text);
+  };
+  const auto lastRow = [](const std::string& shard) {
+    const std::string text = test::readFile(fs::path(shard) / "runs.csv");
+    return text.substr(text.rfind('\n', text.size() - 2) + 1);
+  };
+  const std::string cut = copy(s1, "cut");  // runs 1, 4 and 7 of shard 1/3; 7 lost
+  edit(cut, "runs.csv", lastRow(cut), "");
+  const std::string killed = fs::path(dir / "killed").string();
+  fs::create_directory(killed);  // a task stopped before it wrote its results
+  const std::string twice = copy(s2, "twice");
+  edit(twice, "runs.csv", lastRow(twice), lastRow(twice) + lastRow(twice));
+  const std::string otherBuild = copy(s2, "other-build");
+  edit(otherBuild, "sweep.txt", "plugins ", "plugins 0");
+  const std::string forged = copy(s0, "forged");  // a count no table holds
+  edit(forged, "sweep.txt", "runs 8", "runs 9223372036854775807");
+
   struct Bad {
     std::vector<std::string> shards;
-    std::string message;
+    std::vector<std::string> messages;
   };
   const Bad bad[] = {
-      {{shards[0], shards[1]}, "shard 1/3 is missing"},
-      {{shards[0], shards[1], shards[2], shards[0]}, "is given twice"},
-      {{shards[0], shards[1], ShortSweep::dir_->path() / "one"}, "not a shard of the same sweep"},
-      {{dir / "none"}, "cannot open sweep manifest"},
+      {{s0, s1},
+       {"1 of 3 shards missing or incomplete; nothing written\n  shard 2/3: not among",
+        "sbatch --array=2 sweep.sbatch", "--shard K/3 for K in 2"}},
+      {{s0, cut, killed},
+       {"2 of 3 shards", "shard 1/3: " + cut + "/runs.csv holds 2 of its 3 runs",
+        killed + ": no sweep.txt", "shard 2/3: not among", "sbatch --array=1,2 sweep.sbatch"}},
+      {{s0, s1, twice}, {twice + "/runs.csv:4: run 5 appears twice"}},
+      {{s0, s1, s2, s0}, {"shard 0/3 is given twice"}},
+      {{s0, s1, otherBuild}, {"other-build/sweep.txt: not a shard", "plugins differs"}},
+      {{s0, s1, ShortSweep::dir_->path() / "one"}, {"its shard count differs"}},
+      {{forged}, {"forged/runs.csv holds 3 of its 3074457345618258603 runs", "--array=0-2"}},
+      {{dir / "none"}, {"no folder given holds a shard's sweep.txt", "none: no such folder"}},
   };
   for (const Bad& b : bad) {
     const Outcome refused = merge(b.shards, dir / "refused");
-    EXPECT_EQ(refused.exitCode, 2) << b.message;
-    EXPECT_NE(refused.err.find(b.message), std::string::npos) << refused.err;
-    EXPECT_FALSE(fs::exists(dir / "refused/runs.csv"));
+    EXPECT_EQ(refused.exitCode, 2) << b.messages.front();
+    for (const std::string& message : b.messages)
+      EXPECT_NE(refused.err.find(message), std::string::npos) << message << " in\n" << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "refused"));
   }
+  // The output may not be one of the shards: merging would write over what it reads.
+  const std::string before = test::readFile(fs::path(s0) / "runs.csv");
+  const Outcome over = merge(shards, s0);
+  EXPECT_EQ(over.exitCode, 2);
+  EXPECT_NE(over.err.find("is the shard folder"), std::string::npos) << over.err;
+  EXPECT_EQ(test::readFile(fs::path(s0) / "runs.csv"), before);
 }
 
 TEST_F(ShortSweep, OnlyFliesOneRunAsFlyShowsItWithTheRowsTouchdown) {
