@@ -212,7 +212,15 @@ Replay.timeline = (function () {
         item.classList.toggle('past', i < index);
       });
       var item = elements.list.children[index];
-      if (item && item.scrollIntoView) item.scrollIntoView({ block: 'nearest' });
+      if (item) scrollListTo(item);
+    }
+
+    // Scrolls the list, and only the list, so that the item shows.
+    function scrollListTo(item) {
+      var list = elements.list;
+      var top = item.offsetTop - list.offsetTop, bottom = top + item.offsetHeight;
+      if (top < list.scrollTop) list.scrollTop = top;
+      else if (bottom > list.scrollTop + list.clientHeight) list.scrollTop = bottom - list.clientHeight;
     }
 
     buildList();
