@@ -71,24 +71,32 @@ void mainChuteStep(CapsuleVessel& c) {
   c.rotateMainCanopy(angles.psi, angles.phi, c.mainChuteMeshIndex);
 }
 
-// Stores the canopy's new angles on every call, then asks the host to turn the mesh by the
-// change of tilt. canopyTransform is left as it was while the capsule has no visual.
-void turnCanopy(CapsuleVessel& c, double& storedPsi, double& storedPhi, double psi, double phi,
+// The angles a canopy keeps for the scenario and the tilt its mesh shows in the current visual.
+struct CanopyState {
+  double& storedPsi;
+  double& storedPhi;
+  double& shownPhi;
+};
+
+// Stores the canopy's new angles on every call, then asks the host to turn the visual's mesh
+// from the tilt it shows to the new one. canopyTransform is left as it was while the capsule
+// has no visual. The shown tilt follows only a turn the host was asked for.
+void turnCanopy(CapsuleVessel& c, const CanopyState& canopy, double psi, double phi,
                 int meshIndex) {
-  const double oldPhi = storedPhi;
-  storedPsi = psi;
-  storedPhi = phi;
+  canopy.storedPsi = psi;
+  canopy.storedPhi = phi;
   if (c.visual == nullptr) return;
 
   MESHGROUP_TRANSFORM& turn = c.canopyTransform;
   turn.P.rotparam.ref = _V(0, 0, 0);
   turn.P.rotparam.axis = _V(std::cos(psi), std::sin(psi), 0);
-  turn.P.rotparam.angle = static_cast<float>(phi - oldPhi);
+  turn.P.rotparam.angle = static_cast<float>(phi - canopy.shownPhi);
   turn.nmesh = meshIndex;
   turn.ngrp = wholeMesh;
   turn.transform = MESHGROUP_TRANSFORM::ROTATE;
   if (c.visualActive == 0) return;
   c.MeshgroupTransform(c.visual, turn);
+  canopy.shownPhi = phi;
 }
 
 }  // namespace
@@ -121,11 +129,11 @@ void CapsuleVessel::clbkPostStep(double /*simt*/, double /*simdt*/, double /*mjd
 }
 
 void CapsuleVessel::rotateBrakeCanopy(double psi, double phi, int meshIndex) {
-  turnCanopy(*this, brakeChutePsi, brakeChutePhi, psi, phi, meshIndex);
+  turnCanopy(*this, {brakeChutePsi, brakeChutePhi, brakeCanopyShownPhi}, psi, phi, meshIndex);
 }
 
 void CapsuleVessel::rotateMainCanopy(double psi, double phi, int meshIndex) {
-  turnCanopy(*this, mainChutePsi, mainChutePhi, psi, phi, meshIndex);
+  turnCanopy(*this, {mainChutePsi, mainChutePhi, mainCanopyShownPhi}, psi, phi, meshIndex);
 }
 
 }  // namespace capsule

@@ -55,7 +55,9 @@ class CapsuleVessel final : public VESSEL2 {
   void clbkPostStep(double simt, double simdt, double mjd) override;
   // When the host makes a visual of the capsule. A visual with refcount 1 or less becomes the
   // capsule's own (visual, visualActive 1); one with a higher count is left alone. The handle
-  // stays the host's.
+  // stays the host's. A new visual shows every mesh in its file's pose, so its canopies count
+  // as unturned and the next step turns them by their whole tilt; the stored angles, which a
+  // save writes, stay as they are.
   void clbkVisualCreated(VISHANDLE vis, int refcount) override;
   // When the host drops a visual: forgets it (visual null, visualActive 0) when it is the one
   // held, otherwise does nothing. refcount is not consulted.
@@ -111,6 +113,10 @@ class CapsuleVessel final : public VESSEL2 {
   VECTOR3 thrusterDirections[4] = {};
   VECTOR3 brakeChuteAxis = {};
   VECTOR3 mainChuteAxis = {};
+  // The tilt by which each canopy mesh of the current visual has been turned so far (rad): 0
+  // for a fresh visual, whatever the stored angles say.
+  double brakeCanopyShownPhi = 0;
+  double mainCanopyShownPhi = 0;
 };
 
 }  // namespace capsule

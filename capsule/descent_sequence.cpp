@@ -188,6 +188,8 @@ void CapsuleVessel::clbkVisualCreated(VISHANDLE vis, int refcount) {
   if (refcount > 1) return;  // a further user of a visual, not the capsule's own
   visual = vis;
   visualActive = 1;
+  brakeCanopyShownPhi = 0;
+  mainCanopyShownPhi = 0;
 }
 
 void CapsuleVessel::clbkVisualDestroyed(VISHANDLE vis, int /*refcount*/) {

@@ -29,6 +29,9 @@ constexpr double shieldRimOverhang_m = 0.0;  // the shield's rim is the base's w
 constexpr double doorRadius_m = 0.22;
 constexpr double doorProud_m = 0.015;  // outer face above the hull surface
 constexpr double doorInset_m = 0.005;  // inner face below it
+constexpr double hatchRimWidth_m = 0.035;
+constexpr double hatchRimProud_m = 0.022;      // the frame stands above the door's face
+constexpr double hatchOpeningProud_m = 0.003;  // under the door's outer face while it is on
 
 constexpr double ventRadiusFraction = 0.1;  // vent radius over canopy radius
 constexpr double lineLengthFactor = 1.0;    // line length over the nominal diameter
@@ -82,24 +85,119 @@ VECTOR3 hullNormalAt(const std::vector<ProfilePoint>& profile, std::size_t i, do
   return unit(VECTOR3{dz * std::cos(azimuth), dz * std::sin(azimuth), -dr});
 }
 
-sim::MeshData doorMesh() {
+// The hatch as the capsule's vessel frame sees it: the hatch point on the hull and a frame
+// whose axis is the hull's outward normal there.
+LocalFrame hatchFrame() {
   const VECTOR3& hatch = designPoints.hatchPoint;
   const std::vector<ProfilePoint> profile = capsuleProfile();
   std::size_t hatchRing = 1;
   while (profile[hatchRing].z != hatch.z) ++hatchRing;
   const VECTOR3 normal = hullNormalAt(profile, hatchRing, std::atan2(hatch.y, hatch.x));
-  const LocalFrame frame = frameAlong(hatch - designPoints.doorMeshOffset, normal);
+  return frameAlong(capsule::toVesselFrame(hatch), normal);
+}
+
+// A frame moved by `shift` (vessel frame to mesh frame: mesh = vessel - shift).
+LocalFrame shifted(LocalFrame frame, const VECTOR3& shift) {
+  frame.origin = frame.origin - shift;
+  return frame;
+}
+
+// The orthonormal frame of an attachment point: its direction, its rotation vector made
+// perpendicular to it, and their cross product, as the host forms it.
+struct PointFrame {
+  VECTOR3 d, r, c;
+};
+
+PointFrame pointFrame(const VECTOR3& dir, const VECTOR3& rot) {
+  const VECTOR3 d = unit(dir);
+  const VECTOR3 r = unit(rot - d * dotp(rot, d));
+  return {d, r, crossp(d, r)};
+}
+
+// The door vessel's frame seen from the capsule's while it hangs on the hatch: the host turns
+// the door's attachment direction against the hatch's and its rotation vector along the
+// hatch's, and puts the door's attachment point on the hatch point.
+struct DoorOnHatch {
+  VECTOR3 origin;  // the door's centre of gravity, capsule vessel frame
+  PointFrame hatch, door;
+  // Capsule vessel frame to door frame, for a point and for a direction.
+  VECTOR3 directionInDoor(const VECTOR3& v) const {
+    const double a = dotp(v, hatch.d) * -1, b = dotp(v, hatch.r), c = dotp(v, hatch.c) * -1;
+    return door.d * a + door.r * b + door.c * c;
+  }
+  VECTOR3 pointInDoor(const VECTOR3& p) const { return directionInDoor(p - origin); }
+};
+
+DoorOnHatch doorOnHatch() {
+  const shell::ShellConfig& door = shell::shuteDoorConfig;
+  DoorOnHatch on;
+  on.hatch = pointFrame(designPoints.doorAttachDir, designPoints.doorAttachRot);
+  on.door = pointFrame(door.attachDir, door.attachRot);
+  // The door's axes (d, r, c) lie along the hatch's (-d, r, -c), since -d x r = -(d x r).
+  const VECTOR3 attach = door.attachPos;
+  const VECTOR3 attachInCapsule = on.hatch.d * -dotp(attach, on.door.d) +
+                                  on.hatch.r * dotp(attach, on.door.r) +
+                                  on.hatch.c * -dotp(attach, on.door.c);
+  on.origin = capsule::toVesselFrame(designPoints.hatchPoint) - attachInCapsule;
+  return on;
+}
+
+// Takes a group built in the capsule's vessel frame into the door vessel's frame.
+void intoDoorFrame(sim::MeshGroup& group) {
+  const DoorOnHatch on = doorOnHatch();
+  for (sim::MeshVertex& v : group.vertices) {
+    v.pos = on.pointInDoor(v.pos);
+    v.normal = on.directionInDoor(v.normal);
+  }
+}
+
+// The door: a flat disc standing slightly proud of the hull over the hatch, in the door
+// vessel's own frame (origin at its centre of gravity), where the door vessel draws it.
+sim::MeshData doorMesh() {
   sim::MeshGroup door = labelled(doorLabel, 1);
-  revolve(door, frame,
+  revolve(door, hatchFrame(),
           {{-doorInset_m, 0},
            {-doorInset_m, doorRadius_m},
            {doorProud_m, doorRadius_m},
            {doorProud_m, 0}},
           doorSegments);
   smoothNormals(door);
+  intoDoorFrame(door);
   sim::MeshData mesh;
   mesh.groups.push_back(std::move(door));
   mesh.materials.push_back(material("door", {0.45, 0.47, 0.46, 1}, 10));
+  return mesh;
+}
+
+// What the capsule itself shows at its hatch, door or no door: the frame around the opening
+// and the dark opening, a thin disc under the door's outer face. Origin at the capsule's door
+// mesh offset.
+sim::MeshData hatchRimMesh() {
+  const LocalFrame frame =
+      shifted(hatchFrame(), capsule::toVesselFrame(designPoints.doorMeshOffset));
+  const double outer_m = doorRadius_m + hatchRimWidth_m;
+  sim::MeshGroup rim = labelled(hatchRimLabel, 1);
+  revolve(rim, frame,
+          {{-doorInset_m, doorRadius_m},
+           {-doorInset_m, outer_m},
+           {hatchRimProud_m, outer_m},
+           {hatchRimProud_m, doorRadius_m},
+           {-doorInset_m, doorRadius_m}},
+          doorSegments);
+  smoothNormals(rim);
+  sim::MeshGroup opening = labelled(hatchOpeningLabel, 2);
+  revolve(opening, frame,
+          {{-doorInset_m, 0},
+           {-doorInset_m, doorRadius_m},
+           {hatchOpeningProud_m, doorRadius_m},
+           {hatchOpeningProud_m, 0}},
+          doorSegments);
+  smoothNormals(opening);
+  sim::MeshData mesh;
+  mesh.groups.push_back(std::move(rim));
+  mesh.groups.push_back(std::move(opening));
+  mesh.materials.push_back(material("hatch_rim", {0.50, 0.52, 0.50, 1}, 10));
+  mesh.materials.push_back(material("hatch_opening", {0.04, 0.04, 0.05, 1}));
   return mesh;
 }
 
@@ -222,6 +320,7 @@ std::vector<AddonMesh> addonMeshes() {
   return {
       {"Capsule", capsuleMesh()},
       {"ShuteDoor", doorMesh()},
+      {"HatchRim", hatchRimMesh()},
       {"ReentryShield", shieldMesh()},
       {"BrakeShute", canopyMesh(brakeChuteDragArea_m2() / canopyDragCoefficient,
                                 brakeCanopyFileAxis(), brakeGores, {0.95, 0.45, 0.10, 1})},

@@ -1,7 +1,10 @@
-// The add-on's five meshes, built from the capsule's design table, its chute constants and the
+// The add-on's six meshes, built from the capsule's design table, its chute constants and the
 // shells' attachment points, so that what is drawn cannot drift from what flies:
 //   Capsule        the bell-shaped body, a body of revolution about the design axis; vessel frame
-//   ShuteDoor      the hatch door; origin at the capsule's door mesh offset, over the hatch
+//   HatchRim       the hatch's frame and its dark opening, what the capsule shows at the hatch;
+//                  origin at the capsule's door mesh offset
+//   ShuteDoor      the hatch door, drawn by the door vessel; its frame (origin at its centre of
+//                  gravity), over the hatch while it hangs there
 //   ReentryShield  the heat shield; the shield vessel's frame, its inner face on its attachment
 //   BrakeShute     the brake canopy and its lines; origin at the riser point
 //   MainShute      the main canopy and its lines; origin at the riser point
@@ -25,6 +28,8 @@ inline constexpr double canopyDragCoefficient = 0.8;
 // Group labels.
 inline constexpr char hullLabel[] = "Hull";
 inline constexpr char doorLabel[] = "Door";
+inline constexpr char hatchRimLabel[] = "HatchRim";
+inline constexpr char hatchOpeningLabel[] = "HatchOpening";
 inline constexpr char shieldLabel[] = "Shield";
 inline constexpr char canopyLabel[] = "Canopy";
 inline constexpr char linesLabel[] = "Lines";

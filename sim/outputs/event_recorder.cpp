@@ -30,6 +30,7 @@ EventRecord EventRecorder::base(const Simulation& simulation, const Vessel& vess
   EventRecord record;
   record.t_s = simulation.time_s;
   record.vessel = vessel.name;
+  record.vesselClass = vessel.className;
   record.alt_m = flight::altitudeOf(vessel.body.pos_planet);
   record.speed_m_s = vessel.body.vel_planet.norm();
   record.event = std::move(event);
@@ -49,20 +50,26 @@ void EventRecorder::record(const Simulation& simulation, const HostEvent& event)
     const std::string child = event.other != nullptr ? event.other->name : "";
     line.field("attachment", event.text).field("child", child);
     record.detail = event.text + " -> " + child;
+    record.subject = event.other != nullptr ? event.other->className : event.text;
   } else if (event.kind == "mesh_added" || event.kind == "mesh_removed") {
     line.field("mesh", event.text).field("slot", static_cast<long long>(event.value));
     record.detail =
         "slot " + std::to_string(static_cast<long long>(event.value)) + " (" + event.text + ")";
+    record.subject = event.text;
   } else if (event.kind == "thruster_level") {
     line.field("thruster", event.index).field("level", event.value);
     record.detail = "engine " + std::to_string(event.index) + format(" at %.2f", event.value);
+    record.index = event.index;
+    record.value = event.value;
   } else if (event.kind == "touchdown") {
     line.field("vertical_speed", event.value);
     record.detail = format("vertical speed %.2f m/s", event.value);
+    record.value = event.value;
     touchdowns_.emplace(record.vessel, Touchdown{record.t_s, event.value, record.speed_m_s});
   } else if (event.kind == "propellant_empty") {
     line.field("tank", event.index);
     record.detail = "tank " + std::to_string(event.index);
+    record.index = event.index;
   }
   record.json = line.line();
   events_.push_back(std::move(record));

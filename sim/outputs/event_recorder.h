@@ -18,7 +18,11 @@ struct EventRecord {
   double speed_m_s = 0;
   std::string event;
   std::string detail;  // readable: "ShuteDoor -> door", "slot 2 (canopy.msh)"
-  std::string json;    // the complete JSON line, newline included
+  std::string vesselClass;
+  std::string subject;  // the mesh's name, or the class of the vessel set free
+  int index = 0;        // the engine's or the tank's
+  double value = 0;     // an engine's level, the vertical speed at touchdown
+  std::string json;     // the complete JSON line, newline included
 };
 
 struct Touchdown {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "sim/flight/planet.h"
+#include "sim/outputs/event_words.h"
 #include "sim/outputs/svg_chart.h"
 #include "sim/runtime/world_step.h"
 
@@ -27,6 +28,10 @@ constexpr double labelCharWidth_px = 6.6;  // 11 px sans-serif, a little over th
 constexpr double labelGap_px = 10;
 constexpr double minTickGap_px = 14;
 constexpr double minTimeLabelGap_px = 56;
+// The marks where the time axis changes scale.
+constexpr double axisBreakGap_px = 5;
+constexpr double axisBreakHeight_px = 10;
+constexpr double axisBreakSlant_px = 2.5;
 
 // Close-ups of the time axis.
 constexpr double closeUpAltitude_m = 20;
@@ -111,6 +116,29 @@ std::string timeLabel(double t, double step) {
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, t);
   const std::string text = buffer;
   return text.find_first_not_of("-0.") == std::string::npos ? "0" : text;
+}
+
+// Where the time axis changes its scale: a gap in each panel's top and bottom edge, crossed by
+// two slanted strokes.
+void drawAxisBreak(svg::Document& doc, double px, const Frame& frame) {
+  doc.raw("<g class=\"axis-break\">\n");
+  for (const double y : {frame.altTop, frame.altBottom, frame.vsTop, frame.vsBottom}) {
+    doc.rect(px - axisBreakGap_px / 2, y - axisBreakHeight_px / 2, axisBreakGap_px,
+             axisBreakHeight_px, "fill:#ffffff;stroke:none");
+    for (const double dx : {-axisBreakGap_px / 2, axisBreakGap_px / 2})
+      doc.line({px + dx - axisBreakSlant_px, y + axisBreakHeight_px / 2},
+               {px + dx + axisBreakSlant_px, y - axisBreakHeight_px / 2},
+               "stroke:#444;stroke-width:1.2");
+  }
+  doc.raw("</g>\n");
+}
+
+// Drawn over the panels' frames.
+void drawAxisBreaks(svg::Document& doc, const svg::PiecewiseScale& x,
+                    const std::vector<Window>& windows, const Frame& frame) {
+  for (const Window& w : windows)
+    for (const double px : {x(w.start_s), x(w.end_s)})
+      if (px > frame.left + 1 && px < frame.right - 1) drawAxisBreak(doc, px, frame);
 }
 
 void drawTimeAxis(svg::Document& doc, const svg::PiecewiseScale& x,
@@ -226,71 +254,16 @@ struct EventMark {
   std::vector<std::string> parts;
 };
 
-std::string meshName(const std::string& detail) {
-  const auto open = detail.find('(');
-  const auto close = detail.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return detail;
-  std::string name = detail.substr(open + 1, close - open - 1);
-  const auto slash = name.find_last_of("\\/");
-  return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-std::string partOf(const EventRecord& event, const EventRecorder& recorder) {
-  if (event.event == "detach") return event.detail.substr(0, event.detail.find(" -> ")) + " off";
-  if (event.event == "mesh_added") return "+" + meshName(event.detail);
-  if (event.event == "mesh_removed") return "\u2212" + meshName(event.detail);
-  if (event.event == "touchdown") {
-    const auto found = recorder.touchdowns().find(event.vessel);
-    if (found == recorder.touchdowns().end()) return "touchdown";
-    char text[64];
-    std::snprintf(text, sizeof text, "touchdown %.1f m/s", found->second.verticalSpeed_m_s);
-    return text;
-  }
-  if (event.event == "propellant_empty") return "propellant out";
-  if (event.event == "key") return "key " + event.detail;
-  return event.event;
-}
-
-// Engines that change together read as one part: "4 engines at 1.00".
-std::vector<std::string> mergedThrusterParts(const std::vector<const EventRecord*>& group,
-                                             const EventRecorder& recorder) {
-  std::vector<std::string> parts;
-  std::map<std::string, int> levels;  // " at 1.00" -> how many engines
-  for (const EventRecord* event : group) {
-    if (event->event != "thruster_level") {
-      parts.push_back(partOf(*event, recorder));
-      continue;
-    }
-    const auto at = event->detail.find(" at ");
-    const std::string level = at == std::string::npos ? "" : event->detail.substr(at);
-    if (levels[level]++ == 0) parts.push_back("\x01" + level);  // placeholder, in order
-  }
-  for (std::string& part : parts) {
-    if (part.empty() || part[0] != '\x01') continue;
-    const std::string level = part.substr(1);
-    const int count = levels[level];
-    part = (count == 1 ? "engine" : std::to_string(count) + " engines") + level;
-  }
-  return parts;
-}
-
 std::vector<EventMark> eventMarks(const std::vector<ChartSeries>& series,
                                   const EventRecorder& recorder) {
   std::map<std::string, std::size_t> index;
   for (std::size_t i = 0; i < series.size(); ++i) index[series[i].vessel] = i;
   std::vector<EventMark> marks;
-  const auto& events = recorder.events();
-  for (std::size_t i = 0; i < events.size();) {
-    std::vector<const EventRecord*> group{&events[i]};
-    std::size_t j = i + 1;
-    while (j < events.size() && events[j].vessel == events[i].vessel &&
-           std::abs(events[j].t_s - events[i].t_s) < sameTime_s)
-      group.push_back(&events[j++]);
-    const auto found = index.find(events[i].vessel);
+  for (const auto& moment : momentsOf(recorder.events())) {
+    const EventRecord& first = *moment.front();
+    const auto found = index.find(first.vessel);
     if (found != index.end())
-      marks.push_back(
-          {events[i].t_s, found->second, events[i].alt_m, mergedThrusterParts(group, recorder)});
-    i = j;
+      marks.push_back({first.t_s, found->second, first.alt_m, momentWords(moment)});
   }
   return marks;
 }
@@ -317,7 +290,28 @@ struct PlacedLabel {
   int row = 0;
 };
 
-// Rows of labels, each label as far down (near the curves) as it fits without overlap.
+// Whether a label in `row` may take [x0, x1] among those placed: it overlaps no label of its
+// row, no leader line of a label above it runs through it, and its own leader, which runs down
+// from it, crosses no label below it.
+bool fits(const PlacedLabel& label, int row, const std::vector<PlacedLabel>& placed) {
+  for (const PlacedLabel& other : placed) {
+    if (other.row == row && label.x0 < other.x1 + labelGap_px && other.x0 < label.x1 + labelGap_px)
+      return false;
+    if (other.row > row && other.x > label.x0 - labelGap_px / 2 &&
+        other.x < label.x1 + labelGap_px / 2)
+      return false;
+    if (other.row < row && label.x > other.x0 - labelGap_px / 2 &&
+        label.x < other.x1 + labelGap_px / 2)
+      return false;
+  }
+  return true;
+}
+
+// Rows of labels, each label as far down (near the curves) as it fits: labels overlap neither
+// each other nor the leader lines from the labels above them down to their marks. From right
+// to left, so that a crowd of labels steps up to the left, each leader clear of the labels
+// that start to its right. A label that fits no row (its own leader blocked by a label below
+// whatever its row) takes a row above all.
 std::vector<PlacedLabel> placeLabels(const std::vector<EventMark>& marks,
                                      const svg::PiecewiseScale& x, const Frame& frame, int& rows) {
   std::vector<PlacedLabel> labels;
@@ -330,17 +324,17 @@ std::vector<PlacedLabel> placeLabels(const std::vector<EventMark>& marks,
     labels.push_back(label);
   }
   std::sort(labels.begin(), labels.end(),
-            [](const PlacedLabel& a, const PlacedLabel& b) { return a.x0 < b.x0; });
-  std::vector<double> rowEnds;
+            [](const PlacedLabel& a, const PlacedLabel& b) { return a.x > b.x; });
+  std::vector<PlacedLabel> placed;
+  rows = 0;
   for (PlacedLabel& label : labels) {
-    std::size_t row = 0;
-    while (row < rowEnds.size() && rowEnds[row] + labelGap_px > label.x0) ++row;
-    if (row == rowEnds.size()) rowEnds.push_back(0);
-    rowEnds[row] = label.x1;
-    label.row = static_cast<int>(row);
+    int row = 0;
+    while (row < rows && !fits(label, row, placed)) ++row;
+    label.row = row;
+    rows = std::max(rows, row + 1);
+    placed.push_back(label);
   }
-  rows = static_cast<int>(rowEnds.size());
-  return labels;
+  return placed;
 }
 
 double vsAt(const ChartSeries& series, double t_s) {
@@ -493,6 +487,7 @@ std::string FlightChart::svg(const std::string& title, const EventRecorder& even
   drawTimeAxis(doc, x, windows, frame);
   drawValueAxis(doc, alt, frame, frame.altTop, frame.altBottom, "altitude, m (log)");
   drawValueAxis(doc, vs, frame, frame.vsTop, frame.vsBottom, "vertical speed, m/s (log, up +)");
+  drawAxisBreaks(doc, x, windows, frame);
   drawSeries(doc, series_, x, alt, vs);
   drawEvents(doc, labels, series_, alt, vs, frame);
   return doc.finish();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "sim/outputs/event_words.h"
 #include "sim/outputs/json_line.h"
 #include "sim/outputs/svg_chart.h"
 #include "sim/replay/replay_assets.h"
@@ -19,6 +20,7 @@ constexpr double position_per_cm = 1e2;
 constexpr double attitude_per_unit = 1e4;
 constexpr double speed_per_cm_s = 1e2;
 constexpr double mach_per_unit = 1e3;
+constexpr double pressure_per_Pa = 1;
 // Decimals of the other numbers: mesh vertices to 0.1 mm, turns and directions to 1e-6.
 constexpr int meshDecimals = 4;
 constexpr int turnDecimals = 6;
@@ -115,6 +117,9 @@ std::string trackJson(const std::string& vessel, const std::vector<ReplaySample>
       {"qw", [](const Sample& s) { return s.att_page.w(); }, attitude_per_unit, ""},
       {"vv", [](const Sample& s) { return s.vVert_m_s; }, speed_per_cm_s, " m/s"},
       {"mach", [](const Sample& s) { return s.mach; }, mach_per_unit, ""},
+      {"gs", [](const Sample& s) { return s.groundSpeed_m_s; }, speed_per_cm_s, " m/s"},
+      {"as", [](const Sample& s) { return s.airspeed_m_s; }, speed_per_cm_s, " m/s"},
+      {"q", [](const Sample& s) { return s.dynamicPressure_Pa; }, pressure_per_Pa, " Pa"},
   };
   JsonLine track;
   for (const TrackColumn& column : columns)
@@ -206,7 +211,23 @@ std::string eventJson(const EventRecord& event) {
   line.raw("t", fixed(event.t_s, 3))
       .field("vessel", event.vessel)
       .field("event", event.event)
-      .field("detail", event.detail);
+      .field("detail", event.detail)
+      .field("words", eventWords(event));
+  std::string text = line.line();
+  text.pop_back();
+  return text;
+}
+
+// One moment of one vessel's events, in words: what the event list and the marks show.
+std::string momentJson(const std::vector<const EventRecord*>& moment) {
+  const auto quoted = [](const std::string& words) { return jsonString(words); };
+  std::vector<std::string> kinds;
+  for (const EventRecord* event : moment) kinds.push_back(event->event);
+  JsonLine line;
+  line.raw("t", fixed(moment.front()->t_s, 3))
+      .field("vessel", moment.front()->vessel)
+      .raw("words", array(momentWords(moment), quoted))
+      .raw("kinds", array(kinds, quoted));
   std::string text = line.line();
   text.pop_back();
   return text;
@@ -267,7 +288,8 @@ std::string replayData(const ReplayRecorder& replay, const EventRecorder& events
       .raw("end", fixed(replay.end_s(), 3))
       .raw("meshes", array(replay.shapes(), shapeJson))
       .raw("vessels", array(replay.vessels(), vesselJson))
-      .raw("events", array(events.events(), eventJson));
+      .raw("events", array(events.events(), eventJson))
+      .raw("moments", array(momentsOf(events.events()), momentJson));
   return safeInScript(data.line());
 }
 
@@ -275,12 +297,14 @@ std::string replayPage(const ReplayRecorder& replay, const EventRecorder& events
                        const std::string& title) {
   const std::string data = replayData(replay, events, title);
   const std::string titleText = svg::escape(title);  // markup's escapes serve HTML too
+  std::string script;
+  for (const std::string_view part : assets::replayScripts()) script.append(part).append("\n");
   return assemble(assets::replayHtml, {{"/*TITLE*/", titleText},
                                        {"/*REPLAY_CSS*/", assets::replayCss},
                                        {"/*FLIGHT_DATA*/", data},
                                        {"/*THREE_JS*/", assets::threeJs},
                                        {"/*ORBIT_CONTROLS_JS*/", assets::orbitControlsJs},
-                                       {"/*REPLAY_JS*/", assets::replayJs}});
+                                       {"/*REPLAY_JS*/", script}});
 }
 
 }  // namespace sim::cli

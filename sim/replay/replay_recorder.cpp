@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "sim/flight/airflow.h"
+#include "sim/flight/atmosphere.h"
+#include "sim/flight/planet.h"
 #include "sim/runtime/world_step.h"
 
 namespace sim::cli {
@@ -48,7 +51,7 @@ void ReplayRecorder::finish(const Simulation& simulation) {
   for (const auto& vessel : simulation.vessels()) {
     ReplayVessel& record = vesselFor(*vessel, simulation.time_s);
     if (record.samples.empty() || record.samples.back().t_s != simulation.time_s)
-      if (!record.landedSampled) sample(record, *vessel, simulation.time_s);
+      if (!record.landedSampled) sample(simulation, record, *vessel, simulation.time_s);
   }
   end_s_ = simulation.time_s;
 }
@@ -61,9 +64,9 @@ void ReplayRecorder::observe(const Simulation& simulation, bool sampleAll) {
     trackEngines(record, *vessel, t_s);
     // A vessel fixed to the ground keeps its landing sample: it no longer moves.
     if (record.landedSampled) continue;
-    if (sampleAll || record.samples.empty()) sample(record, *vessel, t_s);
+    if (sampleAll || record.samples.empty()) sample(simulation, record, *vessel, t_s);
     if (vessel->status == FlightStatus::Landed) {
-      if (record.samples.back().t_s != t_s) sample(record, *vessel, t_s);
+      if (record.samples.back().t_s != t_s) sample(simulation, record, *vessel, t_s);
       record.landedSampled = true;
     }
   }
@@ -92,13 +95,21 @@ ReplayVessel& ReplayRecorder::vesselFor(const Vessel& vessel, double t_s) {
   return vessels_.back();
 }
 
-void ReplayRecorder::sample(ReplayVessel& record, const Vessel& vessel, double t_s) {
+void ReplayRecorder::sample(const Simulation& simulation, ReplayVessel& record,
+                            const Vessel& vessel, double t_s) {
+  const flight::BodyState& body = vessel.body;
+  const flight::Airflow air =
+      flight::airflowOf(body.att.conjugate() * airVelocity_planet(vessel, simulation.wind),
+                        flight::standardAtmosphere(flight::altitudeOf(body.pos_planet)));
   ReplaySample sample;
   sample.t_s = t_s;
   sample.pos_page = ground_.pagePosition(vessel.body.pos_planet);
   sample.att_page = ground_.pageAttitude(vessel.body.att);
   sample.vVert_m_s = verticalSpeed_m_s(vessel);
+  sample.groundSpeed_m_s = body.vel_planet.norm();
+  sample.airspeed_m_s = air.speed_m_s;
   sample.mach = vessel.mach;
+  sample.dynamicPressure_Pa = air.dynamicPressure_Pa;
   record.samples.push_back(sample);
 }
 

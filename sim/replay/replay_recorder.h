@@ -1,5 +1,6 @@
 // `fly --replay`: what the replay page draws, recorded during the flight. Every vessel's
-// position, attitude, vertical speed and Mach number at most every `replaySpacing_s` of
+// position, attitude, vertical speed, speed over the ground and through the air, Mach number
+// and dynamic pressure at most every `replaySpacing_s` of
 // flight and after every step with an event; its mesh slots with the moments each mesh
 // appears and goes, and the shape of its own visual's copy of each mesh whenever the host has
 // turned it (known by the copy's revision, so that a mesh nobody turns costs nothing per
@@ -29,7 +30,10 @@ struct ReplaySample {
   Eigen::Vector3d pos_page = Eigen::Vector3d::Zero();
   Eigen::Quaterniond att_page = Eigen::Quaterniond::Identity();
   double vVert_m_s = 0;
+  double groundSpeed_m_s = 0;
+  double airspeed_m_s = 0;
   double mach = 0;
+  double dynamicPressure_Pa = 0;
 };
 
 // One geometry of one mesh as the page draws it: the file's, or a visual's copy as the host
@@ -88,7 +92,7 @@ class ReplayRecorder {
  private:
   void observe(const Simulation& simulation, bool sampleAll);
   ReplayVessel& vesselFor(const Vessel& vessel, double t_s);
-  void sample(ReplayVessel& record, const Vessel& vessel, double t_s);
+  void sample(const Simulation& simulation, ReplayVessel& record, const Vessel& vessel, double t_s);
   void trackSlots(ReplayVessel& record, const Vessel& vessel, double t_s);
   std::size_t fileShape(const Mesh& mesh);
   void trackShape(ReplaySlot& entry, const Vessel& vessel, std::size_t index, double t_s);

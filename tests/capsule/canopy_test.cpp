@@ -319,7 +319,9 @@ TEST_F(CanopyTest, WithTheVisualInactiveTheRecordIsFilledButTheHostIsNotAsked) {
   EXPECT_TRUE(isTurn(recordHeld(), brakeTurn, brakeCanopySlot));
 }
 
-TEST_F(CanopyTest, WithoutAVisualTheAnglesAreStoredAndTheCanopyIsNeverTurned) {
+// A visual shows every mesh in its file's pose: one made after the chute came out, or made
+// anew mid-descent, gets the whole tilt in the next step, whatever the stored angles say.
+TEST_F(CanopyTest, WithoutAVisualTheAnglesAreStoredAndANewVisualGetsTheWholeTilt) {
   loadWithBrakeChuteOut();
   step(9000);
 
@@ -332,7 +334,26 @@ TEST_F(CanopyTest, WithoutAVisualTheAnglesAreStoredAndTheCanopyIsNeverTurned) {
   sim.createVisual(v);
   step(9000);
   ASSERT_EQ(turnsRequested().size(), 1u);
-  EXPECT_EQ(turnsRequested()[0].angle, 0.0f) << "the tilt was spent while there was no visual";
+  EXPECT_TRUE(isTurn(turnsRequested()[0], brakeTurn, brakeCanopySlot))
+      << "the new visual's canopy starts in its file's pose";
+}
+
+TEST_F(CanopyTest, AVisualMadeAnewMidDescentTurnsTheCanopyAgainAndKeepsTheStoredAngles) {
+  const VISHANDLE first = sim.createVisual(v);
+  loadWithBrakeChuteOut();
+  step(9000);  // the first visual's turn
+  const double storedPhi = capsule().brakeChutePhi;
+  sim.destroyVisual(v, first);
+  sim.createVisual(v);
+  sim.calls().clear();
+
+  step(9000);
+  ASSERT_EQ(turnsRequested().size(), 1u);
+  EXPECT_TRUE(isTurn(turnsRequested()[0], brakeTurn, brakeCanopySlot));
+  EXPECT_EQ(capsule().brakeChutePhi, storedPhi) << "what a save writes is unchanged";
+  sim.calls().clear();
+  step(9000);
+  EXPECT_EQ(turnsRequested()[0].angle, 0.0f) << "turned once per visual";
 }
 
 TEST_F(CanopyTest, WithBothChutesOutTheBrakeCanopyGoesFirstAndTheMainOneStaysInTheRecord) {

@@ -153,6 +153,8 @@ void expectConstructionValues(const CapsuleVessel& c) {
       {"brakeChutePsi", c.brakeChutePsi, 0},
       {"mainChutePhi", c.mainChutePhi, 0},
       {"mainChutePsi", c.mainChutePsi, 0},
+      {"brakeCanopyShownPhi", c.brakeCanopyShownPhi, 0},
+      {"mainCanopyShownPhi", c.mainCanopyShownPhi, 0},
   };
   for (const auto& n : numbers) EXPECT_EQ(n.value, n.expected) << n.name;
 
@@ -185,6 +187,7 @@ void scribble(CapsuleVessel& c) {
   c.brakeChutePhi = c.brakeChutePsi = c.mainChutePhi = c.mainChutePsi = 7;
   for (auto& d : c.thrusterDirections) d = _V(7, 7, 7);
   c.brakeChuteAxis = c.mainChuteAxis = _V(7, 7, 7);
+  c.brakeCanopyShownPhi = c.mainCanopyShownPhi = 7;
 }
 
 TEST_F(CapsuleRecord, ConstructionSetsEveryFieldAndPassesTheHandleOn) {
@@ -226,7 +229,9 @@ TEST_F(CapsuleRecord, FieldsLieInDeclarationOrder) {
                           &c->mainChutePsi,
                           &c->thrusterDirections,
                           &c->brakeChuteAxis,
-                          &c->mainChuteAxis};
+                          &c->mainChuteAxis,
+                          &c->brakeCanopyShownPhi,
+                          &c->mainCanopyShownPhi};
   for (std::size_t i = 1; i < std::size(fields); ++i)
     EXPECT_LT(fields[i - 1], fields[i]) << "field " << i << " is out of declaration order";
 }

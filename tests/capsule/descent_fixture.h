@@ -51,7 +51,7 @@ class DescentFixture : public ::testing::Test {
   // has them to turn), then empties the call log.
   void load() { load(v); }
   void load(sim::Vessel& vessel) {
-    sim::ScenarioBlockReader reader({"MESHNAME Nerova\\Capsule", "DOORMESHNAME Nerova\\ShuteDoor",
+    sim::ScenarioBlockReader reader({"MESHNAME Nerova\\Capsule", "DOORMESHNAME Nerova\\HatchRim",
                                      "SHUTENAME01 Nerova\\MainShute",
                                      "SHUTENAME02 Nerova\\BrakeShute"});
     sim.dispatch(&vessel, [&] { vessel.callbacks()->clbkLoadStateEx(&reader, nullptr); });

@@ -34,7 +34,7 @@ const VesselClass classes[] = {
     {"nerova_capsule",
      "NerovaCapsule",
      {"STATUS Orbiting Earth", "RPOS 0 6383010 0", "RVEL 0 -220 0", "AROT 90 0 0", "PRPLEVEL 0:1",
-      "MESHNAME Nerova\\Capsule", "DOORMESHNAME Nerova\\ShuteDoor", "SHUTENAME01 Nerova\\MainShute",
+      "MESHNAME Nerova\\Capsule", "DOORMESHNAME Nerova\\HatchRim", "SHUTENAME01 Nerova\\MainShute",
       "SHUTENAME02 Nerova\\BrakeShute", "BRAKESHUTE 1", "BSINDEX 2"}},
     {"nerova_shute_door", "NerovaShuteDoor", {"RPOS 0 6383010 0", "MESHNAME Nerova\\ShuteDoor"}},
     {"nerova_reentry_shield",

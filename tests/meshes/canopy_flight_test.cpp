@@ -93,26 +93,34 @@ TEST_F(CanopyInFlight, EachCanopyLiesAlongItsChuteAxisOnceTheCapsuleHasTurnedIt)
   }
 }
 
-// A scenario saved with a chute out carries the canopy's tilt, so the capsule's first turn of
-// the mesh it adds afresh is only the rounding of the saved angle: a visual made for the
-// resumed flight shows the canopy as its file holds it, and it stays so.
-TEST_F(CanopyInFlight, ResumedUnderAChuteTheCanopyKeepsItsFilesPose) {
-  struct Case {
-    const char* scenario;
-    const char* mesh;
-    VECTOR3 fileAxis;
-  };
-  const Case cases[] = {
-      {"Scenarios/Nerova/BrakeChute.scn", brakeMesh, meshes::brakeCanopyFileAxis()},
-      {"Scenarios/Nerova/MainChute.scn", mainMesh, meshes::mainCanopyFileAxis()}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.scenario);
+// A scenario saved with a chute out carries the canopy's stored tilt, but the visual made for
+// the resumed flight shows the mesh it adds afresh in its file's pose: the capsule's first
+// step turns it fully, as in the uninterrupted flight.
+TEST_F(CanopyInFlight, ResumedUnderAChuteTheCanopyLiesAlongItsChuteAxis) {
+  for (const char* scenario :
+       {"Scenarios/Nerova/BrakeChute.scn", "Scenarios/Nerova/MainChute.scn"}) {
+    SCOPED_TRACE(scenario);
     simulation = std::make_unique<sim::Simulation>(test::modulesDir());
-    load(c.scenario);
+    load(scenario);
     step();
-    const int slot = slotOf(c.mesh);
+    const int slot = std::max(slotOf(brakeMesh), slotOf(mainMesh));
     ASSERT_GE(slot, 0);
-    EXPECT_LE(angleBetween_deg(shownAxis(slot), c.fileAxis), poseTolerance_deg);
+    EXPECT_LE(angleBetween_deg(shownAxis(slot), chuteAxis(slot)), poseTolerance_deg);
+  }
+}
+
+// The host drops a vessel's visual as it leaves the view and makes a new one when it comes
+// back: the new visual's canopy is turned along its axis again.
+TEST_F(CanopyInFlight, AVisualMadeAnewUnderAChuteShowsTheCanopyAlongItsAxis) {
+  load("Scenarios/Nerova/Descent.scn");
+  for (const char* name : {brakeMesh, mainMesh}) {
+    SCOPED_TRACE(name);
+    const int slot = flyUntilOut(name);
+    ASSERT_GE(slot, 0);
+    simulation->destroyVisual(*capsule, capsule->visual);
+    simulation->createVisual(*capsule);
+    step();
+    EXPECT_LE(angleBetween_deg(shownAxis(slot), chuteAxis(slot)), poseTolerance_deg);
   }
 }
 

@@ -426,7 +426,8 @@ TEST(FlyMeshes, MissingMeshFilesEachWarnOnceAndTheFlightGoesOn) {
   std::sort(warned.begin(), warned.end());
   const fs::path meshes = tree.path() / "Meshes/Nerova";
   std::vector<std::string> expected;
-  for (const char* name : {"BrakeShute", "Capsule", "MainShute", "ReentryShield", "ShuteDoor"})
+  for (const char* name :
+       {"BrakeShute", "Capsule", "HatchRim", "MainShute", "ReentryShield", "ShuteDoor"})
     expected.push_back("mesh not found: " + (meshes / name).string() + ".msh");
   EXPECT_EQ(warned, expected);
 }

@@ -117,7 +117,7 @@ TEST(InspectMeshes, ListsEachVesselsMeshSlotsOfAScenario) {
   EXPECT_EQ(r.err, "");
   for (const char* expected :
        {"Nerova (NerovaCapsule): 3 mesh slot(s)", "slot 0  Nerova\\Capsule", "Hull  material 1",
-        "slot 1  Nerova\\ShuteDoor", "offset (0, 0.4, 0.9) m", "slot 2  Nerova\\BrakeShute",
+        "slot 1  Nerova\\HatchRim", "offset (0, 0.4, 0.9) m", "slot 2  Nerova\\BrakeShute",
         "Canopy  material 1 \"canopy\"", "Lines  material 2 \"lines\"",
         "NerovaShield (NerovaReentryShield): 1 mesh slot(s)", "bounding box: (-1, -1, -0.41)"})
     EXPECT_THAT(r.out, testing::HasSubstr(expected));

@@ -17,6 +17,7 @@ set(tree_files
   Config/Vessels/NerovaReentryShield.cfg
   Scenarios/Nerova/Descent.scn
   Meshes/Nerova/Capsule.msh
+  Meshes/Nerova/HatchRim.msh
   Meshes/Nerova/ShuteDoor.msh
   Meshes/Nerova/ReentryShield.msh
   Meshes/Nerova/BrakeShute.msh

@@ -211,28 +211,63 @@ TEST_F(TracedDescent, ChartIsWellFormedWithOneSeriesPerVessel) {
   EXPECT_THAT(texts, testing::HasSubstr("altitude, m"));
   EXPECT_THAT(texts, testing::HasSubstr("vertical speed, m/s"));
   EXPECT_THAT(texts, testing::HasSubstr("time, s"));
-  EXPECT_THAT(texts, testing::HasSubstr("ReentryShield off"));
+  // Events in plain words, not mesh or attachment names.
+  for (const char* words :
+       {"hatch door off, brake chute out", "brake chute cut away, main chute out",
+        "heat shield off", "4 engines on", "capsule touchdown at \u221218.2 m/s"})
+    EXPECT_THAT(texts, testing::HasSubstr(words));
+  for (const char* name : {"Shute", "ReentryShield", "\\", "mesh"})
+    EXPECT_THAT(texts, testing::Not(testing::HasSubstr(name)));
 }
 
-TEST_F(TracedDescent, EventLabelsDoNotOverlap) {
+Box boxOf(const test::XmlElement& e) {
+  const double x = std::stod(e.attributes.at("x")), y = std::stod(e.attributes.at("y"));
+  return {x, y, x + std::stod(e.attributes.at("width")), y + std::stod(e.attributes.at("height"))};
+}
+
+bool overlap(const Box& a, const Box& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// Each label sits on a white backing box of its own size; a leader line (dashed) runs from
+// each label down to its mark. No label covers another, nor a leader line.
+TEST_F(TracedDescent, EventLabelsOverlapNeitherEachOtherNorTheLeaderLines) {
   const auto elements = test::XmlReader::read(test::readFile(file("descent.svg")));
-  // Each label sits on a white backing box of its own size.
-  std::vector<Box> boxes;
-  for (const auto& e : elements)
-    if (e.name == "rect" &&
-        e.attributes.at("style").find("fill-opacity:0.9") != std::string::npos) {
-      const double x = std::stod(e.attributes.at("x")), y = std::stod(e.attributes.at("y"));
-      boxes.push_back({x, y, x + std::stod(e.attributes.at("width")),
-                       y + std::stod(e.attributes.at("height"))});
+  std::vector<Box> boxes, leaders;
+  for (const auto& e : elements) {
+    const std::string style = e.attributes.contains("style") ? e.attributes.at("style") : "";
+    if (e.name == "rect" && style.find("fill-opacity:0.9") != std::string::npos)
+      boxes.push_back(boxOf(e));
+    if (e.name == "line" && style.find("stroke-dasharray:3,2") != std::string::npos) {
+      const double x = std::stod(e.attributes.at("x1"));
+      const double y1 = std::stod(e.attributes.at("y1")), y2 = std::stod(e.attributes.at("y2"));
+      leaders.push_back({x - 0.5, std::min(y1, y2), x + 0.5, std::max(y1, y2)});
     }
+  }
   EXPECT_GE(boxes.size(), 8u);  // door, chutes, shield, engines, touchdowns, landings
-  for (std::size_t i = 0; i < boxes.size(); ++i)
-    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-      const Box& a = boxes[i];
-      const Box& b = boxes[j];
-      const bool overlap = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-      EXPECT_FALSE(overlap) << "labels " << i << " and " << j;
-    }
+  EXPECT_EQ(leaders.size(), boxes.size());
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t j = i + 1; j < boxes.size(); ++j)
+      EXPECT_FALSE(overlap(boxes[i], boxes[j])) << "labels " << i << " and " << j;
+    for (std::size_t j = 0; j < leaders.size(); ++j)
+      EXPECT_FALSE(overlap(boxes[i], leaders[j])) << "label " << i << " and leader " << j;
+  }
+}
+
+// The time axis changes scale at each close-up's ends: a break mark on the panels' edges there,
+// at the x where the labelled ticks change their spacing.
+TEST_F(TracedDescent, EachChangeOfTimeScaleCarriesABreakMark) {
+  const auto elements = test::XmlReader::read(test::readFile(file("descent.svg")));
+  std::vector<double> breaks;
+  for (const auto& e : elements)
+    if (e.name == "g" && e.attributes.contains("class") && e.attributes.at("class") == "axis-break")
+      breaks.push_back(std::stod(elements[e.children.front()].attributes.at("x")));
+  // The default descent has two close-ups (the capsule's and the shield's landings, the
+  // door's), each with two inner ends or one at the chart's right edge.
+  EXPECT_GE(breaks.size(), 3u);
+  std::set<long> distinct;
+  for (const double x : breaks) distinct.insert(std::lround(x));
+  EXPECT_EQ(distinct.size(), breaks.size()) << "one mark per change of scale";
 }
 
 // Every curve runs forward in time across its own panel, altitude above, vertical speed below,

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "sim/outputs/event_words.h"
 #include "sim/outputs/json_line.h"
 #include "sim/outputs/svg_chart.h"
 #include "sim/outputs/terminal_text.h"
@@ -57,6 +58,43 @@ TEST(UserText, EachOutputGetsAFormItCanHold) {
     EXPECT_EQ(sim::cli::svg::escape(c.text), c.svg);
     EXPECT_EQ(sim::cli::terminalText(c.text), c.terminal);
   }
+}
+
+// Events in the words a reader of the chart or the replay knows the parts by.
+TEST(EventWords, NamesPartsByWhatTheyAreAndMergesEnginesOfOneMoment) {
+  using sim::cli::EventRecord;
+  auto event = [](const char* kind, const char* subject, double value = 0, int index = 0) {
+    EventRecord e;
+    e.vessel = "Nerova";
+    e.vesselClass = "NerovaCapsule";
+    e.event = kind;
+    e.subject = subject;
+    e.value = value;
+    e.index = index;
+    return e;
+  };
+  const struct {
+    EventRecord event;
+    const char* words;
+  } cases[] = {
+      {event("mesh_added", "Nerova\\BrakeShute"), "brake chute out"},
+      {event("mesh_removed", "Nerova\\MainShute"), "main chute cut away"},
+      {event("detach", "NerovaShuteDoor"), "hatch door off"},
+      {event("touchdown", "", -18.18), "capsule touchdown at \u221218.2 m/s"},
+      {event("landed", ""), "capsule at rest"},
+      {event("thruster_level", "", 0.5, 2), "engine 3 at 50 %"},
+      {event("mesh_added", "Pods/CargoPod"), "cargo pod shown"},
+      {event("detach", "SolarArray"), "solar array off"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sim::cli::eventWords(c.event), c.words);
+
+  std::vector<EventRecord> moment = {event("mesh_removed", "Nerova\\MainShute")};
+  for (int k = 0; k < 4; ++k) moment.push_back(event("thruster_level", "", 1, k));
+  std::vector<const EventRecord*> pointers;
+  for (const EventRecord& e : moment) pointers.push_back(&e);
+  EXPECT_EQ(sim::cli::momentWords(pointers),
+            (std::vector<std::string>{"main chute cut away", "4 engines on"}));
+  EXPECT_EQ(sim::cli::momentsOf(moment).size(), 1u);
 }
 
 }  // namespace

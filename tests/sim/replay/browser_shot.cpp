@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -22,13 +24,15 @@ namespace {
 // the page allows).
 constexpr int pageTimeBudget_ms = 3000;
 
-int runAndWait(std::vector<std::string> words, const std::string& errFile) {
+int runAndWait(std::vector<std::string> words, const std::string& errFile,
+               const std::string& outFile = "/dev/null") {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   pid_t pid = 0;
@@ -78,28 +82,116 @@ Rgb Screenshot::at(int x, int y) const {
   return {rgb[i], rgb[i + 1], rgb[i + 2]};
 }
 
-PageView openPage(const std::filesystem::path& page, const std::string& fragment, int width,
-                  int height) {
-  ScratchDir profile;
-  const std::string shot = profile / "shot.png";
-  const std::string log = profile / "browser.log";
+namespace {
+
+// The browser's command line for a page in a window of the given size, with its profile in
+// `profile`; `output` is what it is to leave ("--screenshot=...", "--dump-dom").
+std::vector<std::string> browserWords(const ScratchDir& profile, const std::string& address,
+                                      int width, int height, const std::string& output) {
   std::vector<std::string> words = {
       NEROVA_CHROMIUM, "--headless", "--disable-gpu", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
       "--user-data-dir=" + (profile / "profile"),
       // software WebGL: SwiftShader through ANGLE, as on a machine without a GPU
       "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--hide-scrollbars",
+      // the driver page reads the replay page in its frame
+      "--allow-file-access-from-files",
       "--window-size=" + std::to_string(width) + "," + std::to_string(height),
-      "--virtual-time-budget=" + std::to_string(pageTimeBudget_ms), "--screenshot=" + shot,
-      "--enable-logging=stderr", "--v=0",
-      "file://" + std::filesystem::absolute(page).string() + fragment};
+      "--virtual-time-budget=" + std::to_string(pageTimeBudget_ms), output,
+      "--enable-logging=stderr", "--v=0", address};
   // The browser refuses to start its sandbox as root.
   if (geteuid() == 0) words.insert(words.begin() + 1, "--no-sandbox");
-  const int exitCode = runAndWait(words, log);
+  return words;
+}
+
+std::string fileAddress(const std::filesystem::path& page) {
+  return "file://" + std::filesystem::absolute(page).string();
+}
+
+std::string percentEncoded(const std::string& text) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string htmlUnescaped(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool replaced = false;
+    for (const auto& [entity, c] : {std::pair{"&amp;", '&'}, std::pair{"&lt;", '<'},
+                                    std::pair{"&gt;", '>'}, std::pair{"&quot;", '"'}})
+      if (text.compare(i, std::strlen(entity), entity) == 0) {
+        out += c;
+        i += std::strlen(entity) - 1;
+        replaced = true;
+        break;
+      }
+    if (!replaced) out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+PageView openPage(const std::filesystem::path& page, const std::string& fragment, int width,
+                  int height) {
+  ScratchDir profile;
+  const std::string shot = profile / "shot.png";
+  const std::string log = profile / "browser.log";
+  const int exitCode = runAndWait(
+      browserWords(profile, fileAddress(page) + fragment, width, height, "--screenshot=" + shot),
+      log);
   if (exitCode != 0)
     throw std::runtime_error("the browser failed (" + std::to_string(exitCode) +
                              "): " + readFile(log));
   return {readPng(shot), consoleMessages(readFile(log))};
+}
+
+std::vector<PageNote> drivePage(const std::filesystem::path& page, const std::string& fragment,
+                                const std::string& actions, int width, int height) {
+  const std::filesystem::path driver = page.parent_path() / "replay_driver.html";
+  std::filesystem::copy_file(NEROVA_REPLAY_DRIVER, driver,
+                             std::filesystem::copy_options::overwrite_existing);
+  ScratchDir profile;
+  const std::string dom = profile / "dom.html";
+  const std::string log = profile / "browser.log";
+  const std::string address = fileAddress(driver) +
+                              "#page=" + percentEncoded(page.filename().string() + fragment) +
+                              "&size=" + std::to_string(width) + "x" + std::to_string(height) +
+                              "&do=" + percentEncoded(actions);
+  const int exitCode =
+      runAndWait(browserWords(profile, address, width, height, "--dump-dom"), log, dom);
+  if (exitCode != 0)
+    throw std::runtime_error("the browser failed (" + std::to_string(exitCode) +
+                             "): " + readFile(log));
+  const std::string text = readFile(dom);
+  const auto open = text.find("<pre id=\"result\">");
+  const auto close = text.find("</pre>", open);
+  if (open == std::string::npos || close == std::string::npos)
+    throw std::runtime_error("the driver left no notes: " + text.substr(0, 400));
+  std::vector<PageNote> notes;
+  std::istringstream lines(htmlUnescaped(text.substr(open + 17, close - open - 17)));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    PageNote note;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '|');) {
+      const auto eq = field.find('=');
+      if (eq != std::string::npos) note[field.substr(0, eq)] = field.substr(eq + 1);
+    }
+    notes.push_back(std::move(note));
+  }
+  if (notes.empty()) throw std::runtime_error("the driver took no notes: " + readFile(log));
+  return notes;
 }
 
 Blob blobOf(const Screenshot& image, Rgb colour, int tolerance) {

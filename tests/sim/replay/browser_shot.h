@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ struct PageView {
 // std::runtime_error when the browser cannot be run or leaves no screenshot.
 PageView openPage(const std::filesystem::path& page, const std::string& fragment, int width,
                   int height);
+
+// Drives the page as a user would, through replay_driver.html (see there for the actions, a
+// list separated by ';'), in a frame of the given size (as openPage's screenshot has it), and
+// returns the notes it took: one map of field to value per note.
+using PageNote = std::map<std::string, std::string>;
+std::vector<PageNote> drivePage(const std::filesystem::path& page, const std::string& fragment,
+                                const std::string& actions, int width, int height);
 
 // The pixels of one colour, within `tolerance` per channel.
 struct Blob {
