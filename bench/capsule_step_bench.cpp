@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "sim/runtime/call_log.h"
+#include "sim/runtime/scenario_block.h"
 #include "sim/runtime/simulation.h"
-#include "sim/scenario/scenario_block.h"
 
 namespace {
 

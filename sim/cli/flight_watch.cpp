@@ -1,6 +1,6 @@
 #include "sim/cli/flight_watch.h"
 
-#include "sim/cli/replay_page.h"
+#include "sim/replay/replay_page.h"
 #include "sim/runtime/host_error.h"
 
 namespace sim::cli {

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "sim/cli/event_recorder.h"
-#include "sim/cli/flight_chart.h"
 #include "sim/cli/fly_command.h"
-#include "sim/cli/replay_recorder.h"
-#include "sim/cli/trace_writer.h"
+#include "sim/outputs/event_recorder.h"
+#include "sim/outputs/flight_chart.h"
+#include "sim/outputs/trace_writer.h"
+#include "sim/replay/replay_recorder.h"
 #include "sim/runtime/output_file.h"
 
 namespace sim::cli {

@@ -5,18 +5,18 @@
 #include <filesystem>
 #include <ostream>
 
-#include "sim/cli/addon_root.h"
-#include "sim/cli/descent_run.h"
-#include "sim/cli/event_recorder.h"
+#include "sim/cli/command_options.h"
 #include "sim/cli/flight_guard.h"
 #include "sim/cli/flight_watch.h"
-#include "sim/cli/fly_outputs.h"
 #include "sim/cli/key_schedule.h"
-#include "sim/cli/terminal_text.h"
+#include "sim/outputs/event_recorder.h"
+#include "sim/outputs/fly_outputs.h"
+#include "sim/outputs/terminal_text.h"
 #include "sim/runtime/host_error.h"
+#include "sim/runtime/line_fields.h"
 #include "sim/runtime/world_step.h"
-#include "sim/scenario/line_fields.h"
 #include "sim/scenario/scenario_file.h"
+#include "sim/sweep/descent_run.h"
 
 namespace sim::cli {
 namespace {
@@ -31,12 +31,6 @@ struct StopRule {
   bool untilLanded = true;
   double flight_s = maxFlight_s;
 };
-
-std::string secondsText(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", seconds);
-  return text;
-}
 
 // A plain decimal number of seconds from 0 to the cap: no infinity, no NaN, no hexadecimal.
 StopRule parseUntil(const std::string& text) {
@@ -156,26 +150,6 @@ int fly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
 }
 
 }  // namespace
-
-fs::path resolveScenario(const std::string& scenario, const fs::path& root) {
-  return scenario.empty() ? root / defaultScenario : resolveScenarioPath(scenario, root);
-}
-
-flight::Wind parseWind(std::string_view text) {
-  const std::size_t comma = text.find(',');
-  const auto east = parseNumber(text.substr(0, comma));
-  const auto north =
-      comma == std::string_view::npos ? std::nullopt : parseNumber(text.substr(comma + 1));
-  if (!east || !north)
-    throw HostError("bad --wind '" + std::string(text) + "': want E,N in m/s, such as 5,-2.5");
-  return {*east, *north};
-}
-
-void checkStep(double dt_s) {
-  if (!(dt_s >= minStep_s && dt_s <= maxStep_s))
-    throw HostError("bad --dt " + secondsText(dt_s) + ": want a step from " +
-                    secondsText(minStep_s) + " to " + secondsText(maxStep_s) + " s");
-}
 
 int runFly(const FlyOptions& options, std::ostream& out, std::ostream& err) {
   try {

@@ -8,12 +8,12 @@
 #include <ostream>
 #include <sstream>
 
-#include "sim/cli/addon_root.h"
-#include "sim/cli/listing_text.h"
-#include "sim/cli/mesh_listing.h"
-#include "sim/cli/svg_chart.h"
-#include "sim/cli/terminal_text.h"
-#include "sim/cli/trace_writer.h"
+#include "sim/cli/command_options.h"
+#include "sim/outputs/listing_text.h"
+#include "sim/outputs/mesh_listing.h"
+#include "sim/outputs/svg_chart.h"
+#include "sim/outputs/terminal_text.h"
+#include "sim/outputs/trace_writer.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/output_set.h"
 #include "sim/runtime/simulation.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "sim/runtime/host_error.h"
+#include "sim/runtime/world_step.h"
 
 namespace sim::cli {
 namespace {

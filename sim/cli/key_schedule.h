@@ -30,10 +30,6 @@ struct KeyFrame {
   bool released = false;  // a release event falls in this frame
 };
 
-// How far the simulation clock, a sum of steps, may fall short of the time it stands for:
-// far below any step, far above the rounding of a day of 0.001 s steps.
-inline constexpr double clockSlack_s = 1e-6;
-
 KeyFrame keyFrame(const KeyPress& key, double t0_s, double t1_s);
 
 }  // namespace sim::cli

@@ -1,4 +1,5 @@
-// nerova-sim: the headless host. `fly` flies a scenario, `inspect` shows a vessel class.
+// nerova-sim: the headless host. `fly` flies a scenario, `inspect` shows a vessel class, a
+// scenario's or a file's meshes, `sweep` flies many descents; --version names the build.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,12 +10,14 @@
 #include <iostream>
 #include <sstream>
 
+#include "sim/cli/build_version.h"
 #include "sim/cli/fly_command.h"
 #include "sim/cli/inspect_command.h"
-#include "sim/cli/progress_line.h"
 #include "sim/cli/sweep_command.h"
+#include "sim/cli/sweep_merge_command.h"
 #include "sim/runtime/output_file.h"
 #include "sim/runtime/signal_cleanup.h"
+#include "sim/sweep/progress_line.h"
 
 namespace {
 
@@ -117,6 +120,9 @@ int main(int argc, char** argv) {
   sim::removeTemporariesOnSignals();
   CLI::App app{"nerova-sim: flies descent-capsule vessel modules headless"};
   app.require_subcommand(1);
+  app.set_version_flag("--version",
+                       std::string("nerova-sim ") + NEROVA_VERSION + " (" + NEROVA_COMMIT + ")",
+                       "Show the version and the commit of this build, and exit");
   sim::cli::FlyOptions fly;
   addFly(app, fly);
   sim::cli::InspectOptions inspect;

@@ -1,5 +1,5 @@
 // `nerova-sim sweep`: many flights of one scenario with their starts dispersed, on many
-// threads, in shards for many machines; `sweep merge` joins the shards.
+// threads, in shards for many machines (`sweep merge` joins the shards).
 //
 // Each run is flown in a simulation of its own. The simulations of one process share the
 // loaded modules, whose process-wide state (design tables, version cache, instance handle)
@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
-#include <vector>
 
 namespace sim::cli {
 
@@ -29,16 +28,10 @@ struct SweepOptions {
   double dt_s = 0.01;
 };
 
-struct MergeOptions {
-  std::vector<std::string> shards;
-  std::string out;
-};
-
 inline constexpr const char* defaultDispersions = "Scenarios/Nerova/Descent.dispersions";
 
 // Exit code: 0 done (failed runs are reported, not an error), 2 bad input or usage, 1 a
 // failure inside the tool. With `showProgress`, a progress line goes to `out` as runs finish.
 int runSweep(const SweepOptions& options, std::ostream& out, std::ostream& err, bool showProgress);
-int runMerge(const MergeOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace sim::cli

@@ -4,9 +4,9 @@
 #include "host/vessel.h"
 #include "sim/runtime/attachments.h"
 #include "sim/runtime/call_recorder.h"
+#include "sim/runtime/host_state_lines.h"
 #include "sim/runtime/vessel_record.h"
 #include "sim/runtime/visual_meshes.h"
-#include "sim/scenario/host_state_lines.h"
 
 namespace sim {
 namespace {

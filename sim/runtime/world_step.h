@@ -26,6 +26,10 @@ inline constexpr double landingRestTime_s = 5;
 inline constexpr double restSpeed_m_s = 0.01;
 inline constexpr double restAngularSpeed_rad_s = 0.01;
 
+// How far the simulation clock, a sum of steps, may fall short of the time it stands for:
+// far below any step, far above the rounding of a day of 0.001 s steps.
+inline constexpr double clockSlack_s = 1e-6;
+
 // One frame over all of the simulation's vessels.
 void stepWorld(Simulation& simulation, double dt_s);
 

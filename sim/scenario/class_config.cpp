@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "sim/runtime/host_error.h"
+#include "sim/runtime/scenario_block.h"
 #include "sim/runtime/simulation.h"
-#include "sim/scenario/scenario_block.h"
 
 namespace sim {
 namespace {

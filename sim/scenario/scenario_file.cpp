@@ -12,12 +12,12 @@
 
 #include "sim/runtime/attachments.h"
 #include "sim/runtime/host_error.h"
+#include "sim/runtime/host_state_lines.h"
+#include "sim/runtime/line_fields.h"
+#include "sim/runtime/scenario_block.h"
+#include "sim/runtime/vessel_status.h"
 #include "sim/runtime/world_step.h"
 #include "sim/scenario/class_config.h"
-#include "sim/scenario/host_state_lines.h"
-#include "sim/scenario/line_fields.h"
-#include "sim/scenario/scenario_block.h"
-#include "sim/scenario/vessel_status.h"
 
 namespace sim {
 namespace {

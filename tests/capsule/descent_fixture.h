@@ -18,8 +18,8 @@
 #include "capsule/capsule_vessel.h"
 #include "sim/runtime/attachments.h"
 #include "sim/runtime/host_objects.h"
+#include "sim/runtime/scenario_block.h"
 #include "sim/runtime/simulation.h"
-#include "sim/scenario/scenario_block.h"
 #include "tests/support/addon_paths.h"
 
 namespace test {

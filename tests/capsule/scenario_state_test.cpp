@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "capsule/capsule_vessel.h"
+#include "sim/runtime/scenario_block.h"
 #include "sim/runtime/simulation.h"
-#include "sim/scenario/scenario_block.h"
-#include "sim/scenario/vessel_status.h"
+#include "sim/runtime/vessel_status.h"
 #include "tests/capsule/design_reference.h"
 #include "tests/support/addon_paths.h"
 #include "tests/support/vector_match.h"

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "sim/runtime/host_error.h"
+#include "sim/runtime/scenario_block.h"
 #include "sim/runtime/simulation.h"
+#include "sim/runtime/vessel_status.h"
 #include "sim/runtime/world_step.h"
-#include "sim/scenario/scenario_block.h"
 #include "sim/scenario/scenario_file.h"
-#include "sim/scenario/vessel_status.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "sim/runtime/scenario_block.h"
 #include "sim/runtime/simulation.h"
-#include "sim/scenario/scenario_block.h"
-#include "sim/scenario/vessel_status.h"
+#include "sim/runtime/vessel_status.h"
 #include "tests/support/addon_paths.h"
 #include "tests/support/vector_match.h"
 

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "sim/cli/inspect_command.h"
-#include "tests/sim/cli/xml_check.h"
+#include "tests/sim/outputs/xml_check.h"
 #include "tests/support/addon_paths.h"
 #include "tests/support/scratch_files.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/sim/cli/fly_process.h"
-#include "tests/sim/cli/xml_check.h"
+#include "tests/sim/outputs/xml_check.h"
 #include "tests/support/addon_paths.h"
 
 namespace {

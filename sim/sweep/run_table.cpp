@@ -1,0 +1,164 @@
+#include "sim/sweep/run_table.h"
+
+#include <climits>
+#include <cmath>
+
+#include "sim/outputs/trace_writer.h"
+#include "sim/runtime/host_error.h"
+#include "sim/runtime/line_fields.h"
+
+namespace sim::cli {
+namespace {
+
+constexpr const char* inputColumns =
+    "run,altitude_m,speed_m_s,tilt_deg,tilt_axis_deg,rate_x_deg_s,rate_y_deg_s,rate_z_deg_s,"
+    "wind_east_m_s,wind_north_m_s";
+constexpr std::size_t inputCount = 9;
+constexpr const char* vesselColumns[] = {"_touchdown_s", "_v_vert_m_s", "_speed_m_s",
+                                         "_east_m",      "_north_m",    "_landed"};
+constexpr std::size_t perVessel = std::size(vesselColumns);
+
+// Text fit for an unquoted CSV field.
+std::string plainField(std::string_view text) {
+  std::string field(text);
+  for (char& c : field)
+    if (c == ',' || c == '"' || c == '\n' || c == '\r') c = c == ',' ? ';' : ' ';
+  return field;
+}
+
+std::vector<std::string_view> splitFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = line.find(',', start);
+    fields.push_back(line.substr(start, comma - start));
+    if (comma == std::string_view::npos) return fields;
+    start = comma + 1;
+  }
+}
+
+double* inputSlot(RunInputs& in, std::size_t i) {
+  double* slots[inputCount] = {&in.altitude_m,    &in.speed_m_s,     &in.tilt_deg,
+                               &in.tiltAxis_deg,  &in.rate_deg_s[0], &in.rate_deg_s[1],
+                               &in.rate_deg_s[2], &in.windEast_m_s,  &in.windNorth_m_s};
+  return slots[i];
+}
+
+double cellNumber(std::string_view text, const std::string& file, int line) {
+  if (text.empty()) return NAN;
+  const auto value = parseNumber(text);
+  if (!value) throw HostError("bad number '" + std::string(text) + "'", file, line);
+  return *value;
+}
+
+RunRow parseRow(const std::vector<std::string_view>& f, std::size_t vesselCount,
+                const std::string& file, int line) {
+  RunRow row;
+  const auto run = parseInteger(f[0], 0, LLONG_MAX);
+  if (!run) throw HostError("bad run number '" + std::string(f[0]) + "'", file, line);
+  row.run = static_cast<std::uint64_t>(*run);
+  for (std::size_t i = 0; i < inputCount; ++i)
+    *inputSlot(row.inputs, i) = cellNumber(f[1 + i], file, line);
+  for (std::size_t v = 0; v < vesselCount; ++v) {
+    const std::size_t at = 1 + inputCount + v * perVessel;
+    VesselResult r;
+    r.touchdown_s = cellNumber(f[at], file, line);
+    r.verticalSpeed_m_s = cellNumber(f[at + 1], file, line);
+    r.speed_m_s = cellNumber(f[at + 2], file, line);
+    r.east_m = cellNumber(f[at + 3], file, line);
+    r.north_m = cellNumber(f[at + 4], file, line);
+    r.landed = f[at + 5] == "1";
+    row.vessels.push_back(r);
+  }
+  row.status = std::string(f[f.size() - 2]);
+  row.detail = std::string(f.back());
+  return row;
+}
+
+}  // namespace
+
+LandingFrame landingFrameAt(const Eigen::Vector3d& origin_planet) {
+  return {origin_planet, flight::localHorizonAt(origin_planet)};
+}
+
+RunRow runRow(std::uint64_t run, const RunInputs& inputs, const RunOutcome& outcome,
+              const std::vector<std::string>& vesselNames, const LandingFrame& frame) {
+  RunRow row;
+  row.run = run;
+  row.inputs = inputs;
+  row.status = std::string(statusName(outcome.status));
+  row.detail = plainField(outcome.detail);
+  for (const std::string& name : vesselNames) {
+    VesselResult result;
+    for (const VesselOutcome& vessel : outcome.vessels) {
+      if (vessel.name != name) continue;
+      if (vessel.touchdown) {
+        result.touchdown_s = vessel.touchdown->t_s;
+        result.verticalSpeed_m_s = vessel.touchdown->verticalSpeed_m_s;
+        result.speed_m_s = vessel.touchdown->speed_m_s;
+      }
+      const Eigen::Vector3d offset = vessel.pos_planet - frame.origin_planet;
+      result.east_m = offset.dot(frame.horizon.east_planet);
+      result.north_m = offset.dot(frame.horizon.north_planet);
+      result.landed = vessel.landed;
+    }
+    row.vessels.push_back(result);
+  }
+  return row;
+}
+
+std::string runTableHeader(const std::vector<std::string>& vesselNames) {
+  std::string header = inputColumns;
+  for (const std::string& name : vesselNames)
+    for (const char* column : vesselColumns) header += ',' + plainField(name) + column;
+  return header + ",status,detail\n";
+}
+
+std::string runTableLine(const RunRow& row) {
+  std::string line = std::to_string(row.run);
+  RunInputs inputs = row.inputs;
+  for (std::size_t i = 0; i < inputCount; ++i) line += ',' + csvNumber(*inputSlot(inputs, i));
+  for (const VesselResult& r : row.vessels) {
+    for (const double value :
+         {r.touchdown_s, r.verticalSpeed_m_s, r.speed_m_s, r.east_m, r.north_m})
+      line += ',' + csvNumber(value);
+    line += r.landed ? ",1" : ",0";
+  }
+  return line + ',' + row.status + ',' + row.detail + '\n';
+}
+
+RunTable parseRunTable(std::string_view text, const std::string& fileName) {
+  RunTable table;
+  std::size_t start = 0;
+  int lineNumber = 0;
+  std::size_t columns = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    const std::string_view withEnd = text.substr(start, std::min(end + 1, text.size()) - start);
+    start = end + 1;
+    ++lineNumber;
+    const auto fields = splitFields(line);
+    if (lineNumber == 1) {
+      if (line.substr(0, std::string_view(inputColumns).size()) != inputColumns ||
+          fields.size() < 3 + inputCount || (fields.size() - 3 - inputCount) % perVessel != 0)
+        throw HostError("not a sweep's runs.csv header", fileName, lineNumber);
+      for (std::size_t at = 1 + inputCount; at + 2 < fields.size(); at += perVessel) {
+        const std::string_view column = fields[at];
+        table.vesselNames.emplace_back(column.substr(0, column.size() - 12));  // "_touchdown_s"
+      }
+      columns = fields.size();
+      continue;
+    }
+    if (fields.size() != columns)
+      throw HostError(
+          "row of " + std::to_string(fields.size()) + " fields, want " + std::to_string(columns),
+          fileName, lineNumber);
+    table.rows.push_back(parseRow(fields, table.vesselNames.size(), fileName, lineNumber));
+    table.lines.emplace_back(withEnd);
+  }
+  if (lineNumber == 0) throw HostError("empty runs table", fileName);
+  return table;
+}
+
+}  // namespace sim::cli

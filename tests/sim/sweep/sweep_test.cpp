@@ -1,0 +1,230 @@
+// Sweeps of a short descent (the capsule at 400 m under its main chute, seconds of flight
+// each), through the command's own entry points: the same results on any number of threads
+// and shards, a run replayed alone, failed runs counted, bad input refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/cli/sweep_command.h"
+#include "sim/cli/sweep_merge_command.h"
+#include "sim/scenario/scenario_file.h"
+#include "sim/sweep/descent_run.h"
+#include "sim/sweep/run_table.h"
+#include "sim/sweep/sweep_summary.h"
+#include "tests/support/addon_paths.h"
+#include "tests/support/scratch_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path fixtures = NEROVA_SWEEP_FIXTURES;
+constexpr std::uint64_t sweepRuns = 8;
+const char* const resultFiles[] = {"runs.csv", "summary.txt", "footprint.svg", "sweep.txt"};
+
+sim::cli::SweepOptions shortSweep(const std::string& out) {
+  sim::cli::SweepOptions options;
+  options.scenario = (fixtures / "ShortDescent.scn").string();
+  options.dispersions = (fixtures / "short.dispersions").string();
+  options.root = test::addonDir().string();
+  options.runs = sweepRuns;
+  options.seed = 5;
+  options.dt_s = 0.02;  // half the default's steps: the same flight, coarser, sooner done
+  options.out = out;
+  return options;
+}
+
+struct Outcome {
+  int exitCode;
+  std::string out, err;
+};
+
+Outcome sweep(const sim::cli::SweepOptions& options) {
+  std::ostringstream out, err;
+  const int code = sim::cli::runSweep(options, out, err, false);
+  return {code, out.str(), err.str()};
+}
+
+Outcome merge(const std::vector<std::string>& shards, const std::string& out) {
+  std::ostringstream text, err;
+  const int code = sim::cli::runMerge({shards, out}, text, err);
+  return {code, text.str(), err.str()};
+}
+
+// One sweep on one thread, flown once for all the tests that compare against it.
+class ShortSweep : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::ScratchDir();
+    auto options = shortSweep(*dir_ / "one");
+    options.jobs = 1;
+    const Outcome run = sweep(options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  static std::string file(const std::string& name) {
+    return test::readFile(*dir_ / ("one/" + name));
+  }
+  static void expectSameResults(const std::string& dir) {
+    for (const char* name : resultFiles)
+      EXPECT_EQ(test::readFile(fs::path(dir) / name), file(name)) << name << " in " << dir;
+  }
+  static test::ScratchDir* dir_;
+};
+test::ScratchDir* ShortSweep::dir_ = nullptr;
+
+TEST_F(ShortSweep, WritesEveryRunAndItsSummary) {
+  const auto table = sim::cli::parseRunTable(file("runs.csv"), "runs.csv");
+  ASSERT_EQ(table.rows.size(), sweepRuns);
+  EXPECT_EQ(table.vesselNames, (std::vector<std::string>{"Nerova", "NerovaShield"}));
+  for (std::uint64_t i = 0; i < sweepRuns; ++i) {
+    const auto& row = table.rows[i];
+    EXPECT_EQ(row.run, i);
+    EXPECT_EQ(row.status, "ok") << row.detail;
+    EXPECT_TRUE(row.vessels[0].landed);
+    EXPECT_LT(row.vessels[0].verticalSpeed_m_s, -1);
+    EXPECT_NE(row.inputs.windEast_m_s, 0);
+  }
+  const std::string summary = file("summary.txt");
+  EXPECT_NE(summary.find("runs: 8 flown, 8 ok, 0 failed"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Nerova vertical"), std::string::npos);
+  EXPECT_NE(summary.find("NerovaShield"), std::string::npos);
+  const std::string svg = file("footprint.svg");
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find("polyline"), std::string::npos);  // the ellipses
+}
+
+TEST_F(ShortSweep, EightThreadsGiveTheSameBytesAsOne) {
+  test::ScratchDir dir;
+  auto options = shortSweep(dir / "eight");
+  options.jobs = 8;
+  ASSERT_EQ(sweep(options).exitCode, 0);
+  expectSameResults(dir / "eight");
+}
+
+TEST_F(ShortSweep, ShardsMergeIntoTheSameBytesAsOneSweep) {
+  test::ScratchDir dir;
+  std::vector<std::string> shards;
+  for (const char* shard : {"2/3", "0/3", "1/3"}) {  // any order
+    auto options = shortSweep(dir / ("shard" + std::string(1, shard[0])));
+    options.shard = shard;
+    options.jobs = 2;
+    ASSERT_EQ(sweep(options).exitCode, 0);
+    shards.push_back(options.out);
+    EXPECT_FALSE(fs::exists(fs::path(options.out) / "summary.txt"));
+  }
+  const Outcome joined = merge(shards, dir / "merged");
+  ASSERT_EQ(joined.exitCode, 0) << joined.err;
+  expectSameResults(dir / "merged");
+
+  struct Bad {
+    std::vector<std::string> shards;
+    std::string message;
+  };
+  const Bad bad[] = {
+      {{shards[0], shards[1]}, "shard 1/3 is missing"},
+      {{shards[0], shards[1], shards[2], shards[0]}, "is given twice"},
+      {{shards[0], shards[1], ShortSweep::dir_->path() / "one"}, "not a shard of the same sweep"},
+      {{dir / "none"}, "cannot open sweep manifest"},
+  };
+  for (const Bad& b : bad) {
+    const Outcome refused = merge(b.shards, dir / "refused");
+    EXPECT_EQ(refused.exitCode, 2) << b.message;
+    EXPECT_NE(refused.err.find(b.message), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "refused/runs.csv"));
+  }
+}
+
+TEST_F(ShortSweep, OnlyFliesOneRunAsFlyShowsItWithTheRowsTouchdown) {
+  const auto table = sim::cli::parseRunTable(file("runs.csv"), "runs.csv");
+  auto options = shortSweep("");
+  options.only = 5;
+  const Outcome alone = sweep(options);
+  ASSERT_EQ(alone.exitCode, 0) << alone.err;
+  const auto& capsule = table.rows[5].vessels[0];
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "%9.2f s %6.2f m/s %6.2f m/s", capsule.touchdown_s,
+                capsule.verticalSpeed_m_s, capsule.speed_m_s);
+  const std::size_t summaryRow = alone.out.find("\nNerova ");
+  ASSERT_NE(summaryRow, std::string::npos) << alone.out;
+  const std::string row =
+      alone.out.substr(summaryRow, alone.out.find('\n', summaryRow + 1) - summaryRow);
+  EXPECT_NE(row.find(expected), std::string::npos) << row << "\nwant " << expected;
+  EXPECT_NE(alone.out.find("touchdown"), std::string::npos);
+}
+
+TEST(SweepRun, FailedRunsAreCountedWithTheirReasons) {
+  const fs::path root = test::addonDir();
+  sim::Simulation modules(root / "Modules");
+  sim::cli::SweepScenario scenario{test::readFile(fixtures / "ShortDescent.scn"), "short.scn", root,
+                                   0.01, 3};
+  sim::loadScenarioText(modules, scenario.text, scenario.fileName, root);
+  const auto capped = sim::cli::flyRun(modules, scenario, {});
+  EXPECT_EQ(capped.status, sim::cli::RunStatus::NotLanded);
+  EXPECT_EQ(capped.vessels.size(), 2u);
+
+  // Without RPOS a vessel starts at the planet's centre, where its state turns to NaN.
+  std::string lost = scenario.text;
+  lost.erase(lost.find("  RPOS"), lost.find('\n', lost.find("  RPOS")) - lost.find("  RPOS") + 1);
+  scenario.text = lost;
+  scenario.maxFlight_s = 3600;
+  const auto nonFinite = sim::cli::flyRun(modules, scenario, {});
+  EXPECT_EQ(nonFinite.status, sim::cli::RunStatus::NonFinite);
+
+  scenario.text = "BEGIN_SHIPS\nX:NoSuchClass\nEND\nEND_SHIPS\n";
+  const auto refused = sim::cli::flyRun(modules, scenario, {});
+  EXPECT_EQ(refused.status, sim::cli::RunStatus::Error);
+  EXPECT_NE(refused.detail.find("short.scn:2:"), std::string::npos) << refused.detail;
+
+  sim::cli::RunTable table;
+  table.vesselNames = {"Nerova", "NerovaShield"};
+  const auto frame = sim::cli::landingFrameAt(Eigen::Vector3d(0, 6.4e6, 0));
+  int run = 0;
+  for (const auto* outcome : {&capped, &nonFinite, &refused})
+    table.rows.push_back(sim::cli::runRow(run++, {}, *outcome, table.vesselNames, frame));
+  const std::string summary = sim::cli::summaryText(sim::cli::summarise(table), "t");
+  for (const char* line :
+       {"runs: 3 flown, 0 ok, 3 failed", "not_landed: 1 runs", "run 0: not landed within",
+        "non_finite: 1 runs", "error: 1 runs", "run 2: short.scn:2:"})
+    EXPECT_NE(summary.find(line), std::string::npos) << line << " in\n" << summary;
+}
+
+TEST(SweepBadInput, IsRefusedBeforeAnyFlight) {
+  test::ScratchDir dir;
+  test::writeFile(dir / "bad.dispersions", "altitude_m normal 0 300\nspeed_m_s normal 0 fast\n");
+  std::string stuck = test::readFile(fixtures / "ShortDescent.scn");
+  stuck.replace(stuck.find("SimTime 120"), 11, "SimTime 1e16");
+  test::writeFile(dir / "stuck.scn", stuck);
+  struct Case {
+    const char* name;
+    void (*change)(sim::cli::SweepOptions&, const test::ScratchDir&);
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no runs", [](auto& o, auto&) { o.runs = 0; }, "want --runs N"},
+      {"bad shard", [](auto& o, auto&) { o.shard = "3/3"; }, "bad --shard '3/3'"},
+      {"shard of text", [](auto& o, auto&) { o.shard = "a/b"; }, "bad --shard 'a/b'"},
+      {"only beyond the runs", [](auto& o, auto&) { o.only = 8; }, "--only 8 is not a run"},
+      {"bad dispersion line", [](auto& o, auto& d) { o.dispersions = d / "bad.dispersions"; },
+       "bad.dispersions:2: bad standard deviation 'fast'"},
+      {"no dispersion file", [](auto& o, auto& d) { o.dispersions = d / "none"; },
+       "cannot open dispersion file"},
+      {"no out", [](auto& o, auto&) { o.out.clear(); }, "want --out DIR"},
+      {"step too long", [](auto& o, auto&) { o.dt_s = 0.5; }, "bad --dt 0.5"},
+      {"clock that cannot advance", [](auto& o, auto& d) { o.scenario = d / "stuck.scn"; },
+       "stuck.scn:9: SimTime 10000000000000000 s is too large"},
+  };
+  for (const Case& c : cases) {
+    auto options = shortSweep(dir / "out");
+    c.change(options, dir);
+    const Outcome refused = sweep(options);
+    EXPECT_EQ(refused.exitCode, 2) << c.name;
+    EXPECT_NE(refused.err.find(c.message), std::string::npos) << c.name << ": " << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "out/runs.csv")) << c.name;
+  }
+}
+
+}  // namespace
