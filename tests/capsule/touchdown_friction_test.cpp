@@ -1,10 +1,10 @@
-// The ground friction of the capsule, the door and the heat shield, flown through the contact
-// law that the host applies: each vessel, as its plug-in describes it, touches down on flat
-// ground and must come to rest and be landed, at every frame length a player meets, while a
-// friction of a hundred thousand makes the same touchdown blow up. The contact law and its
-// integration are written out here, apart from the host's own flight model: three sprung,
-// damped touchdown points with square-root friction per axis, the caps on friction and torque,
-// an eighth-order Runge-Kutta step in ten sub-steps per frame, and the landing test.
+// The ground friction of the capsule, the door and the heat shield, flown through the
+// simulator's ground contact: each vessel, as its plug-in describes it, touches down on flat,
+// still ground and must come to rest and be landed, at every frame length a player meets, while
+// a friction of a hundred thousand makes the same touchdown blow up. The contact law and its
+// integration are written out here, apart from nerova-sim's flight model: three sprung, damped
+// touchdown points with square-root friction per axis, the caps on friction and torque, an
+// eighth-order Runge-Kutta step in ten sub-steps per frame, and the landing test.
 #include <gtest/gtest.h>
 
 #include <Eigen/Core>
