@@ -4,7 +4,10 @@
 #include <ostream>
 
 #include "sim/cli/command_options.h"
+#include "sim/outputs/terminal_text.h"
 #include "sim/runtime/host_error.h"
+#include "sim/runtime/input_file.h"
+#include "sim/sweep/result_folder.h"
 #include "sim/sweep/run_table.h"
 #include "sim/sweep/sweep_files.h"
 
@@ -25,8 +28,9 @@ ShardFiles readShard(const std::string& dir) {
   shard.dir = dir;
   const fs::path manifestPath = fs::path(dir) / manifestFile;
   const fs::path runsPath = fs::path(dir) / runsFile;
-  shard.manifest = parseManifest(readWhole(manifestPath, "sweep manifest"), manifestPath.string());
-  const std::string text = readWhole(runsPath, "runs table");
+  shard.manifest =
+      parseManifest(readInputFile(manifestPath, "sweep manifest"), manifestPath.string());
+  const std::string text = readInputFile(runsPath, "runs table");
   shard.header = text.substr(0, text.find('\n') + 1);
   shard.table = parseRunTable(text, runsPath.string());
   return shard;
@@ -76,12 +80,13 @@ int merge(const MergeOptions& options, std::ostream& out) {
       throw HostError("run " + std::to_string(run) + " is missing from its shard");
     runsText += *lines[run];
   }
-  prepareOutDir(options.out);
+  ResultFolder folder(options.out);
   Manifest whole = manifest;
   whole.shard = {};
-  writeResults(options.out, whole, runsText);
+  writeResults(folder.path(), whole, runsText);
+  folder.keep();
   out << "sweep merge: " << manifest.runs << " runs from " << shards.size()
-      << " shards; results in " << options.out << "\n";
+      << " shards; results in " << terminalText(options.out) << "\n";
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <unordered_set>
 
+#include "sim/runtime/host_error.h"
 #include "sim/runtime/host_state_lines.h"
 #include "sim/runtime/scenario_block.h"
 #include "sim/runtime/world_step.h"
@@ -36,7 +37,7 @@ void applyTankLevels(Vessel& vessel, const VesselStatus& status, bool onGround,
     }
     tank.mass_kg = 0;
     if (onGround) continue;
-    warnings.push_back("vessel '" + vessel.name + "': tank " + std::to_string(i) +
+    warnings.push_back("vessel " + quotedToken(vessel.name) + ": tank " + std::to_string(i) +
                        " is not listed in PRPLEVEL and starts empty");
   }
 }

@@ -47,7 +47,7 @@ double* inputSlot(RunInputs& in, std::size_t i) {
 double cellNumber(std::string_view text, const std::string& file, int line) {
   if (text.empty()) return NAN;
   const auto value = parseNumber(text);
-  if (!value) throw HostError("bad number '" + std::string(text) + "'", file, line);
+  if (!value) throw HostError("bad number " + quotedToken(text), file, line);
   return *value;
 }
 
@@ -55,7 +55,7 @@ RunRow parseRow(const std::vector<std::string_view>& f, std::size_t vesselCount,
                 const std::string& file, int line) {
   RunRow row;
   const auto run = parseInteger(f[0], 0, LLONG_MAX);
-  if (!run) throw HostError("bad run number '" + std::string(f[0]) + "'", file, line);
+  if (!run) throw HostError("bad run number " + quotedToken(f[0]), file, line);
   row.run = static_cast<std::uint64_t>(*run);
   for (std::size_t i = 0; i < inputCount; ++i)
     *inputSlot(row.inputs, i) = cellNumber(f[1 + i], file, line);

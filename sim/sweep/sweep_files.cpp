@@ -2,16 +2,13 @@
 
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
-#include <system_error>
-#include <utility>
 #include <vector>
 
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/line_fields.h"
-#include "sim/runtime/output_set.h"
 #include "sim/sweep/footprint_chart.h"
+#include "sim/sweep/result_folder.h"
 #include "sim/sweep/run_table.h"
 #include "sim/sweep/sweep_summary.h"
 
@@ -41,16 +38,9 @@ Shard parseShard(const std::string& text) {
   const auto m = slash == std::string::npos
                      ? std::nullopt
                      : parseInteger(std::string_view(text).substr(slash + 1), 1, LLONG_MAX);
-  if (!k || !m || *k >= *m) throw HostError("bad --shard '" + text + "': want K/M with 0 <= K < M");
+  if (!k || !m || *k >= *m)
+    throw HostError("bad --shard " + quotedToken(text) + ": want K/M with 0 <= K < M");
   return {static_cast<std::uint64_t>(*k), static_cast<std::uint64_t>(*m)};
-}
-
-std::string readWhole(const fs::path& file, const char* what) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw HostError(std::string("cannot open ") + what, file.string());
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 std::string digestOf(std::string_view text) {
@@ -80,24 +70,26 @@ Manifest parseManifest(const std::string& text, const std::string& file) {
   return m;
 }
 
-void writeResults(const fs::path& dir, const Manifest& manifest, const std::string& runsText) {
-  std::vector<std::pair<std::string, std::string>> files = {{runsFile, runsText},
-                                                            {manifestFile, manifest.text()}};
-  if (manifest.shard.count == 1) {
-    const SweepSummary summary = summarise(parseRunTable(runsText, (dir / runsFile).string()));
-    files.emplace_back("summary.txt", summaryText(summary, manifest.heading()));
-    files.emplace_back("footprint.svg", footprintSvg(summary, manifest.heading()));
-  }
-  OutputSet outputs;  // all or none
-  for (const auto& [name, text] : files) outputs.add(name, dir / name).write(text);
-  outputs.commit();
+std::vector<std::string> resultNames(const Shard& shard) {
+  if (shard.count == 1) return {manifestFile, runsFile, "summary.txt", "footprint.svg"};
+  return {manifestFile, runsFile};
 }
 
-void prepareOutDir(const std::string& out) {
-  if (out.empty()) throw HostError("want --out DIR for the results");
-  std::error_code error;
-  fs::create_directories(out, error);
-  if (!fs::is_directory(out)) throw HostError("cannot create the output folder", out);
+void finishResults(ResultFiles& files, const fs::path& dir, const Manifest& manifest,
+                   const std::string& runsText) {
+  files.at(manifestFile).write(manifest.text());
+  if (manifest.shard.count == 1) {
+    const SweepSummary summary = summarise(parseRunTable(runsText, (dir / runsFile).string()));
+    files.at("summary.txt").write(summaryText(summary, manifest.heading()));
+    files.at("footprint.svg").write(footprintSvg(summary, manifest.heading()));
+  }
+  files.commit();
+}
+
+void writeResults(const fs::path& dir, const Manifest& manifest, const std::string& runsText) {
+  ResultFiles files(dir, resultNames(manifest.shard));
+  files.at(runsFile).write(runsText);
+  finishResults(files, dir, manifest, runsText);
 }
 
 std::string formatStep(double dt_s) {
