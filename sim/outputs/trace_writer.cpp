@@ -6,6 +6,7 @@
 
 #include "sim/flight/airflow.h"
 #include "sim/flight/atmosphere.h"
+#include "sim/flight/local_horizon.h"
 #include "sim/flight/planet.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/world_step.h"
@@ -15,7 +16,10 @@ namespace {
 
 constexpr const char* fixedColumns =
     "t_s,vessel,alt_m,v_vert_m_s,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s,airspeed_m_s,mach,q_Pa,"
-    "qw,qx,qy,qz,wx_rad_s,wy_rad_s,wz_rad_s,mass_kg";
+    "qw,qx,qy,qz,wx_rad_s,wy_rad_s,wz_rad_s,mass_kg,status,lon_deg,lat_deg,v_east_m_s,"
+    "v_north_m_s";
+
+constexpr double degreesPerRadian = 180.0 / 3.14159265358979323846;
 
 void appendNumber(std::string& row, double value) {
   row += ',';
@@ -24,6 +28,18 @@ void appendNumber(std::string& row, double value) {
 
 void appendVector(std::string& row, const Eigen::Vector3d& v) {
   for (int i = 0; i < 3; ++i) appendNumber(row, v[i]);
+}
+
+// The status, and where the vessel is and how it moves over the planet's surface: longitude
+// and latitude, then the velocity's east and north parts.
+void appendOverGround(std::string& row, const Vessel& vessel) {
+  row += vessel.status == FlightStatus::Landed ? ",landed" : ",flying";
+  const Eigen::Vector3d& pos = vessel.body.pos_planet;
+  const flight::LocalHorizon horizon = flight::localHorizonAt(pos);
+  appendNumber(row, std::atan2(pos.y(), pos.x()) * degreesPerRadian);
+  appendNumber(row, std::atan2(pos.z(), std::hypot(pos.x(), pos.y())) * degreesPerRadian);
+  appendNumber(row, vessel.body.vel_planet.dot(horizon.east_planet));
+  appendNumber(row, vessel.body.vel_planet.dot(horizon.north_planet));
 }
 
 std::string rowOf(const Simulation& simulation, const Vessel& vessel, std::size_t dragColumns) {
@@ -44,6 +60,7 @@ std::string rowOf(const Simulation& simulation, const Vessel& vessel, std::size_
     appendNumber(row, part);
   appendVector(row, body.angvel_vessel);
   appendNumber(row, vessel.totalMass_kg());
+  appendOverGround(row, vessel);
   for (std::size_t i = 0; i < dragColumns; ++i) {
     row += ',';
     if (i < vessel.dragElements.size() && vessel.dragElements[i].drag != nullptr)

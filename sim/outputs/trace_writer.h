@@ -13,7 +13,8 @@ namespace sim::cli {
 // Columns, in order: t_s, vessel, alt_m, v_vert_m_s, the planet-frame position x_m y_m z_m and
 // velocity vx_m_s vy_m_s vz_m_s, airspeed_m_s, mach, q_Pa, the attitude quaternion qw qx qy qz
 // (vessel frame to planet frame), the angular rates wx_rad_s wy_rad_s wz_rad_s (vessel frame),
-// mass_kg, then drag_0, drag_1, ... : each drag element's value as read through its address,
+// mass_kg, status (flying or landed), the position over the surface lon_deg lat_deg and the
+// velocity over it v_east_m_s v_north_m_s, then drag_0, drag_1, ... : each drag element's value as read through its address,
 // as many columns as the vessel with the most elements has (empty where a vessel has fewer).
 class TraceWriter {
  public:

@@ -106,11 +106,12 @@ Scratch* TracedDescent::scratch_ = nullptr;
 
 TEST_F(TracedDescent, TraceHasTheColumnsAndARowPerVesselEveryTenSteps) {
   const Csv csv = readCsv(file("trace.csv"));
-  EXPECT_THAT(csv.header,
-              testing::ElementsAre("t_s", "vessel", "alt_m", "v_vert_m_s", "x_m", "y_m", "z_m",
-                                   "vx_m_s", "vy_m_s", "vz_m_s", "airspeed_m_s", "mach", "q_Pa",
-                                   "qw", "qx", "qy", "qz", "wx_rad_s", "wy_rad_s", "wz_rad_s",
-                                   "mass_kg", "drag_0", "drag_1"));
+  EXPECT_THAT(
+      csv.header,
+      testing::ElementsAre("t_s", "vessel", "alt_m", "v_vert_m_s", "x_m", "y_m", "z_m", "vx_m_s",
+                           "vy_m_s", "vz_m_s", "airspeed_m_s", "mach", "q_Pa", "qw", "qx", "qy",
+                           "qz", "wx_rad_s", "wy_rad_s", "wz_rad_s", "mass_kg", "status", "lon_deg",
+                           "lat_deg", "v_east_m_s", "v_north_m_s", "drag_0", "drag_1"));
   ASSERT_EQ(csv.rows.size() % vesselNames.size(), 0u);
   for (std::size_t i = 0; i < csv.rows.size(); ++i) {
     const std::size_t group = i / vesselNames.size();
@@ -131,6 +132,12 @@ TEST_F(TracedDescent, TraceHasTheColumnsAndARowPerVesselEveryTenSteps) {
   for (const char* part : {"qw", "qx", "qy", "qz"})
     norm2 += number(first, part) * number(first, part);
   EXPECT_NEAR(norm2, 1, 1e-12);
+  // Over the surface: the capsule starts on the planet frame's +y axis, on the equator 90
+  // degrees east, falling straight down.
+  EXPECT_NEAR(number(first, "lon_deg"), 90, 1e-12);
+  EXPECT_NEAR(number(first, "lat_deg"), 0, 1e-12);
+  EXPECT_NEAR(number(first, "v_east_m_s"), 0, 1e-12);
+  EXPECT_NEAR(number(first, "v_north_m_s"), 0, 1e-12);
 }
 
 TEST_F(TracedDescent, TraceReadsTheDragElementsThroughTheirAddresses) {
@@ -172,7 +179,11 @@ TEST_F(TracedDescent, TraceEndsWhereTheEventsSayEachVesselLanded) {
         << vesselNames[i];
     EXPECT_EQ(number(row, "airspeed_m_s"), 0) << vesselNames[i];
     EXPECT_EQ(number(row, "q_Pa"), 0) << vesselNames[i];
+    EXPECT_EQ(row.at("status"), "landed") << vesselNames[i];
+    EXPECT_EQ(number(row, "v_east_m_s"), 0) << vesselNames[i];
+    EXPECT_EQ(number(row, "v_north_m_s"), 0) << vesselNames[i];
   }
+  EXPECT_EQ(csv.rows.front().at("status"), "flying");
 }
 
 TEST_F(TracedDescent, ChartIsWellFormedWithOneSeriesPerVessel) {
