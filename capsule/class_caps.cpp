@@ -14,7 +14,18 @@ constexpr VECTOR3 crossSections_m2{2.9, 2.9, 3.0};
 constexpr VECTOR3 pmi_m2{0.73, 0.73, 0.42};  // inertia divided by mass
 constexpr double hostDragCoefficient = 0;    // all four: the airfoil and chutes carry the drag
 constexpr VECTOR3 rotDrag{0.7, 0.7, 0.3};
-constexpr double surfaceFriction = 100000;  // both directions
+// Ground friction, both directions. The host's friction at a touchdown point is
+// mu k min(d, 0.1) sqrt(0.1 |slip|) with k = 20 times the empty mass, so about
+// 2 mu sqrt(0.1 |slip|) m/s^2 of the mass at rest, and a push at a touchdown point moves that
+// point lambda = 5.4 times as fast as it moves the free mass (its lever over the moments of
+// inertia). An explicit sub-step h cannot bring such a square-root slip to rest: it leaves it
+// swinging at 0.1 (lambda mu h)^2 m/s. Frames of 0.1 s, flown in ten sub-steps of 0.01 s, are
+// the longest the host takes; the landing test, which lets the capsule drift no more than
+// 3.2 mm in its first 0.1 s, then allows mu up to 10, and a hundred thousand makes every slip
+// a full-force swing of hundreds of m/s. 2, a fifth of that limit, keeps the swing 27 times
+// below it, still stops a slide within seconds and holds the capsule against the turning
+// ground, which pulls it sideways by at most 0.017 m/s^2.
+constexpr double surfaceFriction = 2;
 
 constexpr double propellantMax_kg = 25.76;
 constexpr double propellantInitial_kg = -1;  // the host fills the tank

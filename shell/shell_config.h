@@ -33,10 +33,16 @@ inline constexpr ShellConfig reentryShieldConfig{
 
 // Shared by both shells.
 inline constexpr double shellSize_m = 1.0;
-// Ground friction, along and across: a hundred thousand each, so a shell on the ground stays
-// where it lands.
-inline constexpr double frictionCoeffLng = 100000;
-inline constexpr double frictionCoeffLat = 100000;
+// Ground friction, along and across. The host's friction at a touchdown point grows as the
+// square root of its slip, about 2 mu sqrt(0.1 |slip|) m/s^2 of a shell's mass at rest, and a
+// push at a touchdown point of a shell moves that point lambda = 2.0 times as fast as it moves
+// the free mass (the yaw it causes doubles it). An explicit sub-step h leaves such a slip
+// swinging at 0.1 (lambda mu h)^2 m/s instead of at rest; at the host's longest sub-step,
+// 0.01 s, the landing test's 3.2 mm of drift in its first 0.1 s allows mu up to 28. 10 keeps
+// the swing eight times below that, stops a slide within seconds and holds a shell against
+// the turning ground; a hundred thousand flings a shell off at its touchdown.
+inline constexpr double frictionCoeffLng = 10;
+inline constexpr double frictionCoeffLat = 10;
 // Azimuth of touchdown point 3 from +x toward +y; point 2 is its mirror image in x.
 inline constexpr double sideTouchdownAzimuth_deg = 30;
 

@@ -125,7 +125,7 @@ std::vector<ExpectedCall> classCapsCalls(const CapsuleVessel& c, int n) {
       {"SetPMI", {_V(0.73, 0.73, 0.42)}},
       {"SetCW", {0.0, 0.0, 0.0, 0.0}},
       {"SetRotDrag", {_V(0.7, 0.7, 0.3)}},
-      {"SetSurfaceFrictionCoeff", {100000.0, 100000.0}},
+      {"SetSurfaceFrictionCoeff", {2.0, 2.0}},
       {"SetTouchdownPoints",
        {vesselFrame(design::touchdownPoints[0]), vesselFrame(design::touchdownPoints[1]),
         vesselFrame(design::touchdownPoints[2])}},
@@ -263,8 +263,8 @@ TEST_F(ClassCaps, HostAndCapsuleHoldTheCreatedObjects) {
   const CapsuleVessel& c = capsuleOf(v);
 
   ASSERT_TRUE(v.touchdown.has_value());
-  EXPECT_EQ(v.touchdown->muLng, 100000);
-  EXPECT_EQ(v.touchdown->muLat, 100000);
+  EXPECT_EQ(v.touchdown->muLng, 2);
+  EXPECT_EQ(v.touchdown->muLat, 2);
 
   ASSERT_EQ(v.attachments.size(), 2u);
   EXPECT_EQ(c.attachShield, v.attachments[0].get());

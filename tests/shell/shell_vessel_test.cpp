@@ -44,7 +44,7 @@ std::vector<ShellRow> shellRows() {
     return std::vector<ExpectedCall>{
         {"SetSize", {1.0}},
         {"SetEmptyMass", {mass}},
-        {"SetSurfaceFrictionCoeff", {100000.0, 100000.0}},
+        {"SetSurfaceFrictionCoeff", {10.0, 10.0}},
         {"SetTouchdownPoints",
          {VECTOR3{0, -1, z}, VECTOR3{-cos30, sin30, z}, VECTOR3{cos30, sin30, z}}},
         {"CreateAttachment", {true, pos, dir, VECTOR3{1, 0, 0}, std::string("Capsule"), false}},
