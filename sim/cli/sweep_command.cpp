@@ -96,7 +96,7 @@ int sweep(const SweepOptions& options, std::ostream& out, bool showProgress) {
     throw HostError("the undispersed flight does not land: " + reference.detail, scenario.fileName);
   std::vector<std::string> vesselNames;
   for (const VesselOutcome& vessel : reference.vessels) vesselNames.push_back(vessel.name);
-  const LandingFrame frame = landingFrameAt(reference.vessels.front().pos_planet);
+  const LandingFrame frame = landingFrameAt(reference.vessels.front().pos_fixed);
 
   std::vector<std::uint64_t> runs;
   for (std::uint64_t i = shard.index; i < options.runs; i += shard.count) runs.push_back(i);

@@ -141,10 +141,11 @@ TEST(RigidBody, AttitudeTurnsPointsWithTheVelocityOfPointVelocity) {
 }
 
 TEST(RigidBody, FallsToTerminalVelocityInAirOfConstantDensity) {
-  // A plain body falling tail first under uniform gravity: drag 1.5 rho v^2 (CW 0.3 on 20 m^2,
-  // halved), so v(t) = vt tanh(g t / vt) with vt = sqrt(m g / (1.5 rho)).
+  // A plain body falling tail first under uniform gravity: drag 0.5 rho v^2 (the forward CW 0.1
+  // on 20 m^2, halved, whichever way it falls), so v(t) = vt tanh(g t / vt) with
+  // vt = sqrt(m g / (0.5 rho)).
   constexpr double g = 9.81, density = 1.225, mass_kg = 1000;
-  const double vt = std::sqrt(mass_kg * g / (1.5 * density));
+  const double vt = std::sqrt(mass_kg * g / (0.5 * density));
   const BodyDragParams body;
   const RateFunction rate = [&](const BodyState& s, double) {
     const AtmosphereSample air{288.15, 101325, density};
