@@ -54,7 +54,7 @@ flight::Wind parseWind(std::string_view text) {
   const auto north =
       comma == std::string_view::npos ? std::nullopt : parseNumber(text.substr(comma + 1));
   if (!east || !north)
-    throw HostError("bad --wind '" + std::string(text) + "': want E,N in m/s, such as 5,-2.5");
+    throw HostError("bad --wind " + quotedToken(text) + ": want E,N in m/s, such as 5,-2.5");
   return {*east, *north};
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "sim/flight/wind.h"
+#include "sim/outputs/terminal_text.h"
 #include "sim/runtime/host_error.h"
 
 namespace sim::cli {
@@ -51,17 +52,18 @@ inline constexpr const char* defaultScenario = "Scenarios/Nerova/Descent.scn";
 std::string secondsText(double seconds);
 
 // Runs a command's body: a HostError becomes its message and exit code 2, any other failure
-// an internal failure and exit code 1.
+// an internal failure and exit code 1. Every message goes through terminalText, so that no
+// control byte of a name or a token reaches the terminal.
 template <class F>
 int guarded(const char* command, std::ostream& err, F&& f) {
   try {
     return f();
   } catch (const HostError& error) {
     err << (error.file().empty() ? std::string("nerova-sim ") + command + ": " : "")
-        << error.where() << "\n";
+        << terminalText(error.where()) << "\n";
     return 2;
   } catch (const std::exception& error) {
-    err << "nerova-sim: internal failure: " << error.what() << "\n";
+    err << "nerova-sim: internal failure: " << terminalText(error.what()) << "\n";
     return 1;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "sim/flight/ground_contact.h"
 #include "sim/flight/planet.h"
+#include "sim/runtime/host_error.h"
 #include "sim/runtime/world_step.h"
 
 namespace sim::cli {
@@ -45,9 +46,10 @@ void FlightGuard::afterStep(const Simulation& simulation, double dt_s) {
   for (std::size_t i = 0; i < vessels.size(); ++i) {
     const Vessel& vessel = *vessels[i];
     if (!hasFiniteState(vessel))
-      throw FlightDiverged("vessel '" + vessel.name + "': its state is no longer finite at t = " +
-                           seconds(simulation.time_s) + " s; stopped there. Likely cause: " +
-                           likelyCause(vessel, lastAltitude_m_[i], dt_s));
+      throw FlightDiverged(
+          "vessel " + quotedToken(vessel.name) +
+          ": its state is no longer finite at t = " + seconds(simulation.time_s) +
+          " s; stopped there. Likely cause: " + likelyCause(vessel, lastAltitude_m_[i], dt_s));
     lastAltitude_m_[i] = vessel.altitude_m;
   }
 }

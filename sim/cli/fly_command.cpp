@@ -40,7 +40,7 @@ StopRule parseUntil(const std::string& text) {
   const auto [end, error] = std::from_chars(text.data(), last, seconds);
   if (text.empty() || error != std::errc() || end != last ||
       !(seconds >= 0 && seconds <= maxFlight_s))
-    throw HostError("bad --until '" + text + "': want 'landed' or seconds from 0 to " +
+    throw HostError("bad --until " + quotedToken(text) + ": want 'landed' or seconds from 0 to " +
                     secondsText(maxFlight_s));
   return {false, seconds};
 }

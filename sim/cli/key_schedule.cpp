@@ -24,7 +24,7 @@ double parseSeconds(std::string_view text, std::string_view what) {
   char* end = nullptr;
   const double value = std::strtod(copy.c_str(), &end);
   if (copy.empty() || end != copy.c_str() + copy.size() || !(value >= 0))
-    throw HostError("bad " + std::string(what) + " '" + copy + "': want seconds >= 0");
+    throw HostError("bad " + std::string(what) + " " + quotedToken(copy) + ": want seconds >= 0");
   return value;
 }
 
@@ -41,7 +41,7 @@ std::uint32_t keyCode(std::string_view name) {
       std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
   if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
       code > maxScanCode)
-    throw HostError("unknown key '" + std::string(name) + "': want J, O, S, A or a scan code");
+    throw HostError("unknown key " + quotedToken(name) + ": want J, O, S, A or a scan code");
   return code;
 }
 
@@ -49,14 +49,14 @@ KeyPress parseKeyPress(std::string_view text, bool hold) {
   const std::string_view form = hold ? "T:KEY:SECONDS" : "T:KEY";
   const auto first = text.find(':');
   if (first == std::string_view::npos)
-    throw HostError("bad key '" + std::string(text) + "': want " + std::string(form));
+    throw HostError("bad key " + quotedToken(text) + ": want " + std::string(form));
   KeyPress key;
   key.start_s = parseSeconds(text.substr(0, first), "key time");
   std::string_view rest = text.substr(first + 1);
   if (hold) {
     const auto second = rest.find(':');
     if (second == std::string_view::npos)
-      throw HostError("bad key '" + std::string(text) + "': want " + std::string(form));
+      throw HostError("bad key " + quotedToken(text) + ": want " + std::string(form));
     key.duration_s = parseSeconds(rest.substr(second + 1), "hold time");
     rest = rest.substr(0, second);
   }

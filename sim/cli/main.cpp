@@ -15,6 +15,7 @@
 #include "sim/cli/inspect_command.h"
 #include "sim/cli/sweep_command.h"
 #include "sim/cli/sweep_merge_command.h"
+#include "sim/runtime/host_error.h"
 #include "sim/runtime/output_file.h"
 #include "sim/runtime/signal_cleanup.h"
 #include "sim/sweep/progress_line.h"
@@ -54,6 +55,18 @@ int shownLive(int code) {
   std::cerr << "nerova-sim: cannot write to stdout"
             << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
   return code == 0 ? badInputOrOutput : code;
+}
+
+// A usage error as the parser words it, each of the user's words in it cut short and every
+// control byte escaped, as every other message is.
+int refuseUsage(CLI::App& app, const CLI::ParseError& error) {
+  if (error.get_exit_code() == 0) return app.exit(error);  // --help
+  std::string message;
+  std::istringstream words(error.what());
+  for (std::string word; std::getline(words, word, ' ');)
+    message += (message.empty() ? "" : " ") + sim::shortToken(word);
+  std::cerr << sim::cli::terminalText(message) << "\nRun with --help for more information.\n";
+  return badInputOrOutput;
 }
 
 void addFly(CLI::App& app, sim::cli::FlyOptions& options) {
@@ -99,7 +112,15 @@ CLI::App* addSweep(CLI::App& app, sim::cli::SweepOptions& options, sim::cli::Mer
   sweep->add_option("--dispersions", options.dispersions,
                     "Dispersion file (default: the bundled example)");
   sweep->add_option("--seed", options.seed, "Seed of the dispersions")->capture_default_str();
-  sweep->add_option("--jobs", options.jobs, "Threads (default: one per core)");
+  sweep->add_option("--jobs", options.jobs, "Threads; 0 or left out: one per core it may use")
+      ->check(CLI::Validator(
+          [](const std::string& value) {
+            return value.empty() ? std::string(
+                                       "--jobs is empty: want a number of threads, or 0 "
+                                       "for one per core")
+                                 : std::string();
+          },
+          "N", "not empty"));
   sweep->add_option("--shard", options.shard, "K/M: fly only the runs i with i mod M = K");
   sweep->add_option("--only", options.only, "Fly run i alone and show it as fly does");
   sweep->add_option("--root", options.root, "Add-on tree with Config/, Modules/ and Scenarios/");
@@ -133,8 +154,7 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    const int code = app.exit(error);
-    return code == 0 ? 0 : badInputOrOutput;
+    return refuseUsage(app, error);
   }
   std::ostringstream shown;
   if (app.got_subcommand("fly")) {

@@ -10,10 +10,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace sim::cli {
+
+using ThreadStarter = std::function<std::thread(const std::function<void()>&)>;
 
 struct SweepOptions {
   std::string scenario;     // empty: the bundled default descent
@@ -24,8 +30,10 @@ struct SweepOptions {
   unsigned jobs = 0;  // 0: one per core
   std::string shard;  // "K/M": only runs i with i mod M = K
   std::string out;
-  long long only = -1;  // >= 0: fly that run alone with fly's outputs
+  std::optional<long long> only;  // fly that run alone with fly's outputs
   double dt_s = 0.01;
+  // Starts one of the sweep's threads; empty: std::thread. A test stands in one that fails.
+  ThreadStarter startThread;
 };
 
 inline constexpr const char* defaultDispersions = "Scenarios/Nerova/Descent.dispersions";

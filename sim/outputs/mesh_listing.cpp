@@ -27,8 +27,8 @@ std::string meshListing(const MeshData& mesh, const std::string& indent) {
   for (std::size_t i = 0; i < mesh.groups.size(); ++i) {
     const MeshGroup& group = mesh.groups[i];
     text += indent + "  " + std::to_string(i) + "  " +
-            (group.label.empty() ? std::string("(no label)") : group.label) + "  material " +
-            materialName(mesh, group.material) + "  vertices " +
+            (group.label.empty() ? std::string("(no label)") : terminalText(group.label)) +
+            "  material " + materialName(mesh, group.material) + "  vertices " +
             std::to_string(group.vertices.size()) + "  triangles " +
             std::to_string(group.triangles.size()) + "\n";
   }

@@ -8,6 +8,7 @@
 #include "sim/outputs/json_line.h"
 #include "sim/outputs/svg_chart.h"
 #include "sim/replay/replay_assets.h"
+#include "sim/runtime/host_error.h"
 
 namespace sim::cli {
 namespace {
@@ -52,13 +53,37 @@ std::string vector3(const Eigen::Vector3d& v, int decimals) {
          fixed(v.z(), decimals) + "]";
 }
 
-// One integer column: the first value, then the differences.
-std::string deltaColumn(const std::vector<ReplaySample>& samples,
-                        const std::function<double(const ReplaySample&)>& value, double scale) {
+// The largest quantum a track holds: its values and their differences (twice as large) stay
+// integers that the page's numbers carry exactly (2^53).
+constexpr double largestQuantum = 4503599627370496.0;  // 2^52
+
+struct TrackColumn {
+  const char* key;
+  std::function<double(const ReplaySample&)> value;
+  double scale;  // quanta per unit
+  const char* unit;
+};
+
+[[noreturn]] void refuseFarValue(const std::string& vessel, const TrackColumn& column,
+                                 const ReplaySample& sample) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s = %.6g%s at t = %.3f s lies beyond the %.3g%s", column.key,
+                column.value(sample), column.unit, sample.t_s, largestQuantum / column.scale,
+                column.unit);
+  throw HostError("replay: vessel " + quotedToken(vessel) + ": " + text +
+                  " that the page's tracks hold; fly it without --replay");
+}
+
+// One integer column: the first value, then the differences. A value that is not finite is
+// written as 0; one too large for the track is refused.
+std::string deltaColumn(const std::string& vessel, const std::vector<ReplaySample>& samples,
+                        const TrackColumn& column) {
   std::string out = "[";
   long long previous = 0;
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    const double scaled = std::round(value(samples[i]) * scale);
+    const double scaled = std::round(column.value(samples[i]) * column.scale);
+    if (std::isfinite(scaled) && std::abs(scaled) > largestQuantum)
+      refuseFarValue(vessel, column, samples[i]);
     const long long quantum = std::isfinite(scaled) ? static_cast<long long>(scaled) : 0;
     if (i > 0) out += ',';
     out += std::to_string(quantum - previous);
@@ -76,31 +101,24 @@ std::vector<ReplaySample> continuousAttitudes(std::vector<ReplaySample> samples)
   return samples;
 }
 
-std::string trackJson(const std::vector<ReplaySample>& raw) {
+std::string trackJson(const std::string& vessel, const std::vector<ReplaySample>& raw) {
   const std::vector<ReplaySample> samples = continuousAttitudes(raw);
   using Sample = ReplaySample;
-  const std::pair<const char*, std::function<double(const Sample&)>> columns[] = {
-      {"x", [](const Sample& s) { return s.pos_page.x(); }},
-      {"y", [](const Sample& s) { return s.pos_page.y(); }},
-      {"z", [](const Sample& s) { return s.pos_page.z(); }},
-  };
-  const std::pair<const char*, std::function<double(const Sample&)>> attitude[] = {
-      {"qx", [](const Sample& s) { return s.att_page.x(); }},
-      {"qy", [](const Sample& s) { return s.att_page.y(); }},
-      {"qz", [](const Sample& s) { return s.att_page.z(); }},
-      {"qw", [](const Sample& s) { return s.att_page.w(); }},
+  const TrackColumn columns[] = {
+      {"t", [](const Sample& s) { return s.t_s; }, time_per_ms, " s"},
+      {"x", [](const Sample& s) { return s.pos_page.x(); }, position_per_cm, " m"},
+      {"y", [](const Sample& s) { return s.pos_page.y(); }, position_per_cm, " m"},
+      {"z", [](const Sample& s) { return s.pos_page.z(); }, position_per_cm, " m"},
+      {"qx", [](const Sample& s) { return s.att_page.x(); }, attitude_per_unit, ""},
+      {"qy", [](const Sample& s) { return s.att_page.y(); }, attitude_per_unit, ""},
+      {"qz", [](const Sample& s) { return s.att_page.z(); }, attitude_per_unit, ""},
+      {"qw", [](const Sample& s) { return s.att_page.w(); }, attitude_per_unit, ""},
+      {"vv", [](const Sample& s) { return s.vVert_m_s; }, speed_per_cm_s, " m/s"},
+      {"mach", [](const Sample& s) { return s.mach; }, mach_per_unit, ""},
   };
   JsonLine track;
-  track.raw("t", deltaColumn(
-                     samples, [](const Sample& s) { return s.t_s; }, time_per_ms));
-  for (const auto& [key, value] : columns)
-    track.raw(key, deltaColumn(samples, value, position_per_cm));
-  for (const auto& [key, value] : attitude)
-    track.raw(key, deltaColumn(samples, value, attitude_per_unit));
-  track.raw("vv", deltaColumn(
-                      samples, [](const Sample& s) { return s.vVert_m_s; }, speed_per_cm_s));
-  track.raw("mach", deltaColumn(
-                        samples, [](const Sample& s) { return s.mach; }, mach_per_unit));
+  for (const TrackColumn& column : columns)
+    track.raw(column.key, deltaColumn(vessel, samples, column));
   std::string text = track.line();
   text.pop_back();  // the newline
   return text;
@@ -139,7 +157,7 @@ std::string vesselJson(const ReplayVessel& vessel) {
   line.field("name", vessel.name)
       .field("class", vessel.className)
       .field("size", vessel.size_m)
-      .raw("track", trackJson(vessel.samples))
+      .raw("track", trackJson(vessel.name, vessel.samples))
       .raw("slots", array(vessel.slots, slotJson))
       .raw("engines", array(vessel.engines, engineJson));
   std::string text = line.line();

@@ -140,12 +140,13 @@ std::size_t ReplayRecorder::fileShape(const Mesh& mesh) {
 }
 
 // The vessel's own visual holds the copy that the host turns; without one, the file's pose
-// stands.
+// stands. Its vertices are compared with the shape shown only when its revision is new.
 void ReplayRecorder::trackShape(ReplaySlot& entry, const Vessel& vessel, std::size_t index,
                                 double t_s) {
   if (vessel.visual == nullptr || index >= vessel.visual->meshes.size()) return;
   const MeshCopy& copy = vessel.visual->meshes[index];
-  if (copy.mesh == nullptr) return;
+  if (copy.mesh == nullptr || copy.revision == entry.revisionSeen) return;
+  entry.revisionSeen = copy.revision;
   const MeshData& shown = shapes_[entry.shapes.back().second].geometry;
   if (sameVertices(copy.geometry, shown)) return;
   shapes_.push_back({copy.mesh, copy.geometry});

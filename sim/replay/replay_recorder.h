@@ -2,13 +2,15 @@
 // position, attitude, vertical speed and Mach number at most every `replaySpacing_s` of
 // flight and after every step with an event; its mesh slots with the moments each mesh
 // appears and goes, and the shape of its own visual's copy of each mesh whenever the host has
-// turned it; its engines' levels as they change.
+// turned it (known by the copy's revision, so that a mesh nobody turns costs nothing per
+// step, however many vertices it has); its engines' levels as they change.
 // Positions and attitudes are kept in the page's frame (ground_frame.h).
 #pragma once
 
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,6 +48,7 @@ struct ReplaySlot {
   double from_s = 0;
   std::optional<double> to_s;
   std::vector<std::pair<double, std::size_t>> shapes;
+  std::uint64_t revisionSeen = 0;  // of the visual's copy, when its vertices were last looked at
 };
 
 struct ReplayEngine {
@@ -63,8 +66,7 @@ struct ReplayVessel {
   std::vector<ReplaySlot> slots;  // in the order the meshes appeared
   std::vector<ReplayEngine> engines;
   bool landedSampled = false;
-  std::vector<int> openSlot;           // per slot index: its entry in `slots`, or -1
-  std::vector<std::size_t> turnsSeen;  // per slot index: turns already folded into the pose
+  std::vector<int> openSlot;  // per slot index: its entry in `slots`, or -1
 };
 
 class ReplayRecorder {

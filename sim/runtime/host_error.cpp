@@ -15,4 +15,17 @@ std::string HostError::where() const {
   return out.str();
 }
 
+std::string shortToken(std::string_view token) {
+  if (token.size() <= quotedBytes) return std::string(token);
+  std::size_t cut = quotedBytes;
+  constexpr unsigned char continuationMask = 0xC0, continuationByte = 0x80;
+  while (cut > 0 && (static_cast<unsigned char>(token[cut]) & continuationMask) == continuationByte)
+    --cut;
+  return std::string(token.substr(0, cut)) + "...";
+}
+
+std::string quotedToken(std::string_view token) {
+  return "'" + shortToken(token) + "'";
+}
+
 }  // namespace sim

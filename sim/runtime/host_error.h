@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -21,5 +22,14 @@ class HostError : public std::runtime_error {
   std::string file_;
   int line_;
 };
+
+// A token from the user as a message quotes it: in single quotes, and when it is longer than
+// quotedBytes, cut there (at the start of a character) with "..." before the closing quote,
+// so that a word of megabytes shows as one short line. Control bytes are left to the
+// escaping that every message gets on its way to the terminal.
+inline constexpr std::size_t quotedBytes = 40;
+std::string quotedToken(std::string_view token);
+// The token itself, cut as quotedToken cuts it, without the quotes.
+std::string shortToken(std::string_view token);
 
 }  // namespace sim

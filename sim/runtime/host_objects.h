@@ -3,6 +3,7 @@
 // these, converted to the handle's tag type and back.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -105,10 +106,13 @@ struct MeshSlot {
 // A visual's own copy of the mesh in one of its vessel's slots: the file's geometry as
 // MeshgroupTransform has turned it so far, in the mesh's frame (add the slot's offset for the
 // vessel frame). Only the current geometry is kept. A free slot, or one that shows nothing,
-// has no mesh and no groups.
+// has no mesh and no groups. `revision` is new each time the copy is made or a turn moves its
+// vertices, and stays while nothing does: a reader that saw one revision knows the geometry
+// it saw is still the current one without comparing a vertex.
 struct MeshCopy {
   const Mesh* mesh = nullptr;
   MeshData geometry;
+  std::uint64_t revision = 0;
 };
 
 struct Visual : HostVisual {

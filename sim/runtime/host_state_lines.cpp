@@ -86,7 +86,7 @@ void readLevels(const KeyFields& line, std::string_view indexName, std::map<int,
   for (std::string_view pair : line.fields) {
     const auto colon = pair.find(':');
     if (colon == std::string_view::npos)
-      throw HostError(what + ": want index:level, found '" + std::string(pair) + "'");
+      throw HostError(what + ": want index:level, found " + quotedToken(pair));
     const int index = readIndex(pair.substr(0, colon), what + " " + std::string(indexName));
     read[index] = readNumber(pair.substr(colon + 1), what + " level", 0, 1);
   }

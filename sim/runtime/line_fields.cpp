@@ -58,13 +58,6 @@ std::string_view withoutPlus(std::string_view field) {
   return !field.empty() && field.front() == '+' ? field.substr(1) : field;
 }
 
-// A field as it appears in a message: quoted, and cut short when it is long.
-std::string quoted(std::string_view field) {
-  constexpr std::size_t longestShown = 40;
-  if (field.size() <= longestShown) return "'" + std::string(field) + "'";
-  return "'" + std::string(field.substr(0, longestShown)) + "...'";
-}
-
 std::string shown(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.17g", value);
@@ -106,23 +99,23 @@ std::optional<long long> parseInteger(std::string_view field, long long min, lon
 
 double readNumber(std::string_view field, std::string_view what, double min, double max) {
   if (!isDecimalNumber(field))
-    throw HostError(std::string(what) + ": " + quoted(field) + " is not a number");
+    throw HostError(std::string(what) + ": " + quotedToken(field) + " is not a number");
   const std::optional<double> value = parseNumber(field);
   if (!value)
-    throw HostError(std::string(what) + ": " + quoted(field) +
+    throw HostError(std::string(what) + ": " + quotedToken(field) +
                     " is beyond the range of a floating-point number");
   if (*value < min || *value > max)
-    throw HostError(std::string(what) + ": " + quoted(field) + " is out of range (" + shown(min) +
-                    " to " + shown(max) + ")");
+    throw HostError(std::string(what) + ": " + quotedToken(field) + " is out of range (" +
+                    shown(min) + " to " + shown(max) + ")");
   return *value;
 }
 
 long long readInteger(std::string_view field, std::string_view what, long long min, long long max) {
   if (!isDecimalInteger(field))
-    throw HostError(std::string(what) + ": " + quoted(field) + " is not a whole number");
+    throw HostError(std::string(what) + ": " + quotedToken(field) + " is not a whole number");
   const std::optional<long long> value = parseInteger(field, min, max);
   if (!value)
-    throw HostError(std::string(what) + ": " + quoted(field) + " is out of range (" +
+    throw HostError(std::string(what) + ": " + quotedToken(field) + " is out of range (" +
                     std::to_string(min) + " to " + std::to_string(max) + ")");
   return *value;
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "sim/runtime/host_error.h"
+#include "sim/runtime/input_file.h"
 
 namespace sim {
 namespace {
@@ -91,7 +92,7 @@ class MeshLines {
     double value = 0;
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
     if (error != std::errc{} || end != word.data() + word.size() || !std::isfinite(value))
-      fail("'" + std::string(word) + "' is not a finite number");
+      fail(quotedToken(word) + " is not a finite number");
     return value;
   }
   template <class Int>
@@ -99,7 +100,7 @@ class MeshLines {
     Int value = 0;
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value, base);
     if (error != std::errc{} || end != word.data() + word.size() || value < 0 || value > max)
-      fail("'" + std::string(word) + "' is not a count or index from 0 to " + std::to_string(max));
+      fail(quotedToken(word) + " is not a count or index from 0 to " + std::to_string(max));
     return value;
   }
 
@@ -195,7 +196,7 @@ int readGroup(MeshLines& lines, MeshGroup& group, int inherited) {
       group.flags =
           lines.integer<std::uint32_t>(words[1], std::numeric_limits<std::uint32_t>::max(), 16);
     } else {
-      lines.fail("unknown group key '" + std::string(key) + "'");
+      lines.fail("unknown group key " + quotedToken(key));
     }
   }
 }
@@ -220,8 +221,8 @@ void readMaterials(MeshLines& lines, MeshData& mesh) {
     if (head.size() != 2 || !sameWord(head[0], "MATERIAL"))
       lines.fail("expected MATERIAL " + material.name);
     if (head[1] != material.name)
-      lines.fail("material block '" + std::string(head[1]) + "' where '" + material.name +
-                 "' was listed");
+      lines.fail("material block " + quotedToken(head[1]) + " where " + quotedToken(material.name) +
+                 " was listed");
     material.diffuse = readColour(lines, nullptr);
     material.ambient = readColour(lines, nullptr);
     material.specular = readColour(lines, &material.specularPower);
@@ -298,12 +299,7 @@ MeshData parseMesh(std::string_view text, const std::string& fileName) {
 }
 
 MeshData readMeshFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw HostError("cannot open the mesh file", file.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw HostError("cannot read the mesh file", file.string());
-  return parseMesh(text.str(), file.string());
+  return parseMesh(readInputFile(file, "the mesh file"), file.string());
 }
 
 std::string formatMesh(const MeshData& mesh) {

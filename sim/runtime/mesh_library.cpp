@@ -68,7 +68,7 @@ std::unique_ptr<Mesh> readTemplate(const fs::path& meshesDir, std::string_view n
                                    const std::function<void(const std::string&)>& warn) {
   const MeshLocation where = locateMesh(meshesDir, name);
   if (where.file.empty()) {
-    warn("mesh '" + std::string(name) + "' not opened: " + where.refusal);
+    warn("mesh " + quotedToken(name) + " not opened: " + where.refusal);
     return nullptr;
   }
   std::error_code error;

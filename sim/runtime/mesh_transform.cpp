@@ -33,20 +33,6 @@ void scaleGroup(MeshGroup& group, const VECTOR3& scale) {
   }
 }
 
-bool isIdentity(const MESHGROUP_TRANSFORM& t) {
-  switch (t.transform) {
-    case MESHGROUP_TRANSFORM::ROTATE:
-      return t.P.rotparam.angle == 0.0f;
-    case MESHGROUP_TRANSFORM::TRANSLATE:
-      return t.P.transparam.shift.x == 0 && t.P.transparam.shift.y == 0 &&
-             t.P.transparam.shift.z == 0;
-    case MESHGROUP_TRANSFORM::SCALE:
-      return t.P.scaleparam.scale.x == 1 && t.P.scaleparam.scale.y == 1 &&
-             t.P.scaleparam.scale.z == 1;
-  }
-  return false;
-}
-
 // The record is byte-packed, so its vectors are copied out before they are passed on.
 void applyToGroup(MeshGroup& group, const MESHGROUP_TRANSFORM& t) {
   switch (t.transform) {
@@ -71,6 +57,20 @@ void applyToGroup(MeshGroup& group, const MESHGROUP_TRANSFORM& t) {
 
 }  // namespace
 
+bool changesNothing(const MESHGROUP_TRANSFORM& t) {
+  switch (t.transform) {
+    case MESHGROUP_TRANSFORM::ROTATE:
+      return t.P.rotparam.angle == 0.0f;
+    case MESHGROUP_TRANSFORM::TRANSLATE:
+      return t.P.transparam.shift.x == 0 && t.P.transparam.shift.y == 0 &&
+             t.P.transparam.shift.z == 0;
+    case MESHGROUP_TRANSFORM::SCALE:
+      return t.P.scaleparam.scale.x == 1 && t.P.scaleparam.scale.y == 1 &&
+             t.P.scaleparam.scale.z == 1;
+  }
+  return false;
+}
+
 VECTOR3 turned(const VECTOR3& v, const VECTOR3& axis, double angle_rad) {
   const double c = std::cos(angle_rad);
   const double s = std::sin(angle_rad);
@@ -84,7 +84,7 @@ bool applyTransform(MeshData& mesh, const MESHGROUP_TRANSFORM& t) {
   const bool wholeMesh = t.ngrp == -1;
   const bool groupExists = t.ngrp >= 0 && static_cast<std::size_t>(t.ngrp) < mesh.groups.size();
   if (!knownKind || !(wholeMesh || groupExists)) return false;
-  if (isIdentity(t)) return true;
+  if (changesNothing(t)) return true;
   if (wholeMesh)
     for (MeshGroup& group : mesh.groups) applyToGroup(group, t);
   else

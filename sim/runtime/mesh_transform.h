@@ -19,4 +19,7 @@ VECTOR3 turned(const VECTOR3& v, const VECTOR3& axis, double angle_rad);
 // changes nothing (angle 0, shift 0, scale 1) leaves every bit as it was.
 bool applyTransform(MeshData& mesh, const MESHGROUP_TRANSFORM& transform);
 
+// A transform that leaves every vertex as it was: angle 0, shift 0, scale 1.
+bool changesNothing(const MESHGROUP_TRANSFORM& transform);
+
 }  // namespace sim

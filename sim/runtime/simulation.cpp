@@ -29,12 +29,13 @@ Simulation::~Simulation() {
 }
 
 Module& Simulation::module(const std::string& name) {
-  if (!isPlainName(name)) throw HostError("module name '" + name + "' is not a plain name");
+  if (!isPlainName(name))
+    throw HostError("module name " + quotedToken(name) + " is not a plain name");
   auto found = modules_.find(name);
   if (found != modules_.end()) return *found->second;
   const auto file = modulesDir_ / Module::fileName(name);
   if (!std::filesystem::exists(file))
-    throw HostError("module '" + name + "' not found in " + modulesDir_.string());
+    throw HostError("module " + quotedToken(name) + " not found in " + modulesDir_.string());
   return loadModuleFile(file, name);
 }
 
@@ -59,7 +60,8 @@ Vessel& Simulation::createVessel(const std::string& name, const std::string& cla
   Vessel& record = *vessel;
   record.iface = dispatch(&record, [&] { return module.ovcInit(record.handle(), flightModel); });
   if (record.iface == nullptr)
-    throw HostError("module '" + module.name() + "' could not create vessel '" + name + "'");
+    throw HostError("module " + quotedToken(module.name()) + " could not create vessel " +
+                    quotedToken(name));
   vessels_.push_back(std::move(vessel));
   if (!vesselsByName_.emplace(record.name, &record).second) ++namesakes_;
   if (VESSEL2* callbacks = record.callbacks())

@@ -7,6 +7,7 @@
 
 #include "sim/flight/planet.h"
 #include "sim/flight/surface_pose.h"
+#include "sim/runtime/host_error.h"
 #include "sim/runtime/host_state_lines.h"
 #include "sim/runtime/scenario_block.h"
 #include "sim/runtime/world_step.h"
@@ -39,7 +40,7 @@ void applyTankLevels(Vessel& vessel, const VesselStatus& status, bool onGround,
     }
     tank.mass_kg = 0;
     if (onGround) continue;
-    warnings.push_back("vessel '" + vessel.name + "': tank " + std::to_string(i) +
+    warnings.push_back("vessel " + quotedToken(vessel.name) + ": tank " + std::to_string(i) +
                        " is not listed in PRPLEVEL and starts empty");
   }
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "sim/runtime/host_error.h"
+#include "sim/runtime/input_file.h"
 #include "sim/runtime/scenario_block.h"
 #include "sim/runtime/simulation.h"
 
@@ -37,11 +38,18 @@ bool isSafeFileName(std::string_view name) {
 }
 
 std::string moduleOfClass(const std::filesystem::path& configDir, const std::string& className) {
+  constexpr std::size_t longestFileName = 255;  // bytes, on every file system the host runs on
+  if (className.size() > longestFileName)
+    throw HostError("class name " + quotedToken(className) + " is longer than a file name can be");
   if (!isSafeFileName(className))
-    throw HostError("class name '" + className + "' is not a plain name");
+    throw HostError("class name " + quotedToken(className) + " is not a plain name");
   const std::filesystem::path file = configDir / "Vessels" / (className + ".cfg");
+  std::error_code missing;
+  if (std::filesystem::exists(file, missing)) requireRegularFile(file, "class configuration");
   std::ifstream in(file);
-  if (!in) throw HostError("class '" + className + "' has no configuration file " + file.string());
+  if (!in)
+    throw HostError("class " + quotedToken(className) + " has no configuration file " +
+                    file.string());
   std::string raw;
   for (int lineNumber = 1; std::getline(in, raw); ++lineNumber) {
     const std::string line = cleanScenarioLine(raw);
@@ -51,11 +59,12 @@ std::string moduleOfClass(const std::filesystem::path& configDir, const std::str
       continue;
     std::string module = trimmed(line.substr(equals + 1));
     if (!isSafeFileName(module))
-      throw HostError("module name '" + module + "' is not a plain name", file.string(),
+      throw HostError("module name " + quotedToken(module) + " is not a plain name", file.string(),
                       lineNumber);
     return module;
   }
-  throw HostError("configuration of class '" + className + "' has no Module line", file.string());
+  throw HostError("configuration of class " + quotedToken(className) + " has no Module line",
+                  file.string());
 }
 
 }  // namespace sim

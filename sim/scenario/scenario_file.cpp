@@ -13,6 +13,7 @@
 #include "sim/runtime/attachments.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/host_state_lines.h"
+#include "sim/runtime/input_file.h"
 #include "sim/runtime/line_fields.h"
 #include "sim/runtime/scenario_block.h"
 #include "sim/runtime/vessel_status.h"
@@ -242,7 +243,7 @@ class TextSplitter {
       block.className = trimmed(header.substr(colon + 1));
     }
     if (block.name.empty() || block.className.empty())
-      fail("expected a vessel as 'name:class', found '" + header + "'", headerIndex);
+      fail("expected a vessel as 'name:class', found " + quotedToken(header), headerIndex);
     while (next_ < lines_.size()) {
       const std::string line = cleanScenarioLine(lines_[next_]);
       if (isEndLine(line)) {
@@ -252,13 +253,13 @@ class TextSplitter {
       if (equalsIgnoringCase(line, endShips)) break;
       block.lines.push_back(lines_[next_++]);
     }
-    fail("block of vessel '" + block.name + "' has no END", headerIndex);
+    fail("block of vessel " + quotedToken(block.name) + " has no END", headerIndex);
   }
 
   void addBlock(ScenarioDocument& document, VesselBlock block) {
     const auto [first, added] = headerLines_.emplace(block.name, block.headerLine);
     if (!added)
-      throw HostError("a second vessel named '" + block.name + "' (first at line " +
+      throw HostError("a second vessel named " + quotedToken(block.name) + " (first at line " +
                           std::to_string(first->second) + ")",
                       fileName_, block.headerLine);
     document.vessels.push_back(std::move(block));
@@ -303,8 +304,9 @@ struct LoadedVessel {
 HostError atBlock(const HostError& cause, const ScenarioDocument& document,
                   const VesselBlock& block) {
   if (cause.file().empty() && cause.line() > 0)
-    return HostError("vessel '" + block.name + "': " + cause.what(), document.file, cause.line());
-  return HostError("vessel '" + block.name + "': " + cause.where(), document.file,
+    return HostError("vessel " + quotedToken(block.name) + ": " + cause.what(), document.file,
+                     cause.line());
+  return HostError("vessel " + quotedToken(block.name) + ": " + cause.where(), document.file,
                    block.headerLine);
 }
 
@@ -367,22 +369,24 @@ int depthOf(const Vessel& vessel) {
 void attachFromLine(Simulation& simulation, const ScenarioDocument& document, Vessel& child,
                     const AttachedLine& line) {
   auto fail = [&](const std::string& message) {
-    throw HostError("vessel '" + child.name + "': " + message, document.file, line.lineNumber);
+    throw HostError("vessel " + quotedToken(child.name) + ": " + message, document.file,
+                    line.lineNumber);
   };
   Vessel* parent = simulation.findVessel(line.parentName);
-  if (parent == nullptr) fail("ATTACHED names no vessel '" + line.parentName + "'");
+  if (parent == nullptr) fail("ATTACHED names no vessel " + quotedToken(line.parentName));
   if (parent == &child) fail("ATTACHED names the vessel itself");
   Attachment* link = nthAttachment(child, true, line.childIndex);
   if (link == nullptr)
     fail("ATTACHED: no attachment to a parent with index " + std::to_string(line.childIndex));
   Attachment* point = nthAttachment(*parent, false, line.parentIndex);
   if (point == nullptr)
-    fail("ATTACHED: vessel '" + parent->name + "' has no child attachment with index " +
+    fail("ATTACHED: vessel " + quotedToken(parent->name) + " has no child attachment with index " +
          std::to_string(line.parentIndex));
   if (point->child != nullptr)
-    fail("ATTACHED: attachment " + std::to_string(line.parentIndex) + " of '" + parent->name +
-         "' already carries '" + point->child->name + "'");
-  if (hangsOn(*parent, child)) fail("ATTACHED would hang '" + parent->name + "' on itself");
+    fail("ATTACHED: attachment " + std::to_string(line.parentIndex) + " of " +
+         quotedToken(parent->name) + " already carries " + quotedToken(point->child->name));
+  if (hangsOn(*parent, child))
+    fail("ATTACHED would hang " + quotedToken(parent->name) + " on itself");
   attachChild(*point, child, *link);
 }
 
@@ -399,17 +403,6 @@ void attachAll(Simulation& simulation, const ScenarioDocument& document,
     placeRider(*rider);
     noteStartOnGround(*rider);  // where it rides, not where its block put it
   }
-}
-
-std::string readWholeFile(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error))
-    throw HostError("cannot open scenario file", file.string());
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) throw HostError("cannot read scenario file", file.string());
-  return text.str();
 }
 
 std::string blockText(Simulation& simulation, Vessel& vessel) {
@@ -440,8 +433,8 @@ ScenarioDocument loadScenarioText(Simulation& simulation, std::string_view text,
   for (std::size_t i = 0; i < document.vessels.size(); ++i) {
     const VesselBlock& block = document.vessels[i];
     if (simulation.findVessel(block.name) != nullptr)
-      throw HostError("a vessel named '" + block.name + "' exists already", document.file,
-                      block.headerLine);
+      throw HostError("a vessel named " + quotedToken(block.name) + " exists already",
+                      document.file, block.headerLine);
     try {
       loaded.push_back(createFromBlock(simulation, *modules[i], block, created, document.warnings,
                                        document.mjd.value_or(simulation.mjd)));
@@ -462,7 +455,8 @@ ScenarioDocument loadScenarioText(Simulation& simulation, std::string_view text,
 
 ScenarioDocument loadScenario(Simulation& simulation, const std::filesystem::path& file,
                               const std::filesystem::path& addonRoot) {
-  return loadScenarioText(simulation, readWholeFile(file), file.string(), addonRoot);
+  return loadScenarioText(simulation, readInputFile(file, "scenario file"), file.string(),
+                          addonRoot);
 }
 
 std::string scenarioText(Simulation& simulation, const ScenarioDocument& document) {

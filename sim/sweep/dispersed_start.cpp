@@ -33,11 +33,19 @@ void disperseBody(flight::BodyState& body, const RunInputs& in, const flight::Ea
 
 }  // namespace
 
+Vessel* dispersedVessel(const Simulation& simulation) {
+  if (simulation.vessels().empty()) return nullptr;
+  // Loading refuses a chain of carriers that closes on itself.
+  Vessel* carrier = simulation.vessels().front().get();
+  while (const Attachment* link = carrier->parentLink()) carrier = link->mate->owner;
+  return carrier;
+}
+
 void applyRunInputs(Simulation& simulation, const RunInputs& inputs) {
   simulation.wind = {inputs.windEast_m_s, inputs.windNorth_m_s};
-  if (simulation.vessels().empty()) return;
-  Vessel& capsule = *simulation.vessels().front();
-  disperseBody(capsule.body, inputs, flight::earthFrameAt(simulation.mjd));
+  Vessel* capsule = dispersedVessel(simulation);
+  if (capsule == nullptr) return;
+  disperseBody(capsule->body, inputs, flight::earthFrameAt(simulation.mjd));
   for (const auto& vessel : simulation.vessels()) placeRiderWithCarriers(*vessel);
   refreshFlightReadouts(simulation);
 }

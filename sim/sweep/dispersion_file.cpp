@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/runtime/host_error.h"
+#include "sim/runtime/input_file.h"
 #include "sim/runtime/line_fields.h"
 
 namespace sim::cli {
@@ -23,16 +24,16 @@ std::vector<std::string_view> fieldsOf(std::string_view line) {
 Quantity quantityOf(std::string_view name, const std::string& file, int line) {
   for (std::size_t i = 0; i < std::size(quantityNames); ++i)
     if (quantityNames[i] == name) return static_cast<Quantity>(i);
-  throw HostError("unknown quantity '" + std::string(name) +
-                      "': want altitude_m, speed_m_s, attitude_deg, rate_deg_s or wind_m_s",
+  throw HostError("unknown quantity " + quotedToken(name) +
+                      ": want altitude_m, speed_m_s, attitude_deg, rate_deg_s or wind_m_s",
                   file, line);
 }
 
 double numberField(std::string_view text, const char* what, const std::string& file, int line) {
   const auto value = parseNumber(text);
   if (!value)
-    throw HostError(std::string("bad ") + what + " '" + std::string(text) + "': want a number",
-                    file, line);
+    throw HostError(std::string("bad ") + what + " " + quotedToken(text) + ": want a number", file,
+                    line);
   return *value;
 }
 
@@ -44,7 +45,7 @@ Distribution distributionOf(const std::vector<std::string_view>& fields, const s
   } else if (fields[1] == "uniform") {
     d.spread = Spread::Uniform;
   } else {
-    throw HostError("unknown distribution '" + std::string(fields[1]) + "': want normal or uniform",
+    throw HostError("unknown distribution " + quotedToken(fields[1]) + ": want normal or uniform",
                     file, line);
   }
   const bool normal = d.spread == Spread::Normal;
@@ -88,11 +89,7 @@ Dispersions parseDispersions(std::string_view text, const std::string& fileName)
 }
 
 Dispersions loadDispersions(const std::string& file, std::string* text) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw HostError("cannot open dispersion file", file);
-  std::ostringstream content;
-  content << in.rdbuf();
-  const std::string read = content.str();
+  const std::string read = readInputFile(file, "dispersion file");
   if (text != nullptr) *text = read;
   return parseDispersions(read, file);
 }

@@ -18,6 +18,14 @@ void ProgressLine::show(std::size_t done) {
   out_ << '\r' << progressText(done, total_, elapsed_s) << "\x1b[K" << std::flush;
 }
 
+void ProgressLine::ranOne(std::uint64_t run, std::string_view status) {
+  if (enabled_) return;
+  const std::lock_guard lock(logging_);
+  ++logged_;
+  out_ << "run " << run << ": " << status << " (" << logged_ << " of " << total_ << " flown)\n"
+       << std::flush;
+}
+
 void ProgressLine::finish() {
   if (enabled_) out_ << "\r\x1b[K" << std::flush;
 }

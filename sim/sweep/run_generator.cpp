@@ -43,6 +43,11 @@ double uniformDraw(std::uint64_t seed, std::uint64_t run, Quantity quantity, int
   return (static_cast<double>(bits >> 11) + 0.5) / twoPow53;
 }
 
+ShardRuns shardRuns(std::uint64_t runs, std::uint64_t shardIndex, std::uint64_t shardCount) {
+  const std::uint64_t count = shardIndex >= runs ? 0 : (runs - shardIndex - 1) / shardCount + 1;
+  return {shardIndex, shardCount, count};
+}
+
 RunInputs drawRunInputs(const Dispersions& dispersions, std::uint64_t seed, std::uint64_t run) {
   RunInputs in;
   in.altitude_m = sample(dispersions[Quantity::Altitude], seed, run, Quantity::Altitude, 0);

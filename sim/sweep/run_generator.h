@@ -20,6 +20,14 @@ struct RunInputs {
   double windNorth_m_s = 0;
 };
 
+// The runs of shard K of M among `runs`: K, K + M, K + 2M, ... below `runs`, counted and never
+// listed, so that a sweep of any size starts flying at once.
+struct ShardRuns {
+  std::uint64_t first = 0, step = 1, count = 0;
+  std::uint64_t run(std::uint64_t k) const { return first + k * step; }
+};
+ShardRuns shardRuns(std::uint64_t runs, std::uint64_t shardIndex, std::uint64_t shardCount);
+
 // A uniform number in (0, 1) for one draw.
 double uniformDraw(std::uint64_t seed, std::uint64_t run, Quantity quantity, int draw);
 

@@ -47,7 +47,7 @@ double* inputSlot(RunInputs& in, std::size_t i) {
 double cellNumber(std::string_view text, const std::string& file, int line) {
   if (text.empty()) return NAN;
   const auto value = parseNumber(text);
-  if (!value) throw HostError("bad number '" + std::string(text) + "'", file, line);
+  if (!value) throw HostError("bad number " + quotedToken(text), file, line);
   return *value;
 }
 
@@ -55,7 +55,7 @@ RunRow parseRow(const std::vector<std::string_view>& f, std::size_t vesselCount,
                 const std::string& file, int line) {
   RunRow row;
   const auto run = parseInteger(f[0], 0, LLONG_MAX);
-  if (!run) throw HostError("bad run number '" + std::string(f[0]) + "'", file, line);
+  if (!run) throw HostError("bad run number " + quotedToken(f[0]), file, line);
   row.run = static_cast<std::uint64_t>(*run);
   for (std::size_t i = 0; i < inputCount; ++i)
     *inputSlot(row.inputs, i) = cellNumber(f[1 + i], file, line);
@@ -73,6 +73,22 @@ RunRow parseRow(const std::vector<std::string_view>& f, std::size_t vesselCount,
   row.status = std::string(f[f.size() - 2]);
   row.detail = std::string(f.back());
   return row;
+}
+
+bool knownStatus(std::string_view status) {
+  for (const RunStatus known :
+       {RunStatus::Ok, RunStatus::NotLanded, RunStatus::NonFinite, RunStatus::Error})
+    if (status == statusName(known)) return true;
+  return false;
+}
+
+// At most a few dozen characters of a bad token, so that a huge one stays readable.
+std::string quotedToken(std::string_view token) {
+  constexpr std::size_t shown = 40;
+  std::string text(token.substr(0, shown));
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return token.size() > shown ? text + "..." : text;
 }
 
 }  // namespace
@@ -128,37 +144,50 @@ std::string runTableLine(const RunRow& row) {
   return line + ',' + row.status + ',' + row.detail + '\n';
 }
 
+void RunTableReader::header(std::string_view line) {
+  lineNumber_ = 1;
+  const auto fields = splitFields(line);
+  if (line.substr(0, std::string_view(inputColumns).size()) != inputColumns ||
+      fields.size() < 3 + inputCount || (fields.size() - 3 - inputCount) % perVessel != 0)
+    throw HostError("not a sweep's runs.csv header", fileName_, lineNumber_);
+  for (std::size_t at = 1 + inputCount; at + 2 < fields.size(); at += perVessel) {
+    const std::string_view column = fields[at];
+    vesselNames_.emplace_back(column.substr(0, column.size() - 12));  // "_touchdown_s"
+  }
+  columns_ = fields.size();
+}
+
+RunRow RunTableReader::row(std::string_view line) {
+  ++lineNumber_;
+  const auto fields = splitFields(line);
+  if (fields.size() != columns_)
+    throw HostError(
+        "row of " + std::to_string(fields.size()) + " fields, want " + std::to_string(columns_),
+        fileName_, lineNumber_);
+  RunRow row = parseRow(fields, vesselNames_.size(), fileName_, lineNumber_);
+  if (!knownStatus(row.status))
+    throw HostError("unknown status '" + quotedToken(row.status) + "'", fileName_, lineNumber_);
+  return row;
+}
+
 RunTable parseRunTable(std::string_view text, const std::string& fileName) {
   RunTable table;
+  RunTableReader reader(fileName);
   std::size_t start = 0;
-  int lineNumber = 0;
-  std::size_t columns = 0;
   while (start < text.size()) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     const std::string_view line = text.substr(start, end - start);
     const std::string_view withEnd = text.substr(start, std::min(end + 1, text.size()) - start);
     start = end + 1;
-    ++lineNumber;
-    const auto fields = splitFields(line);
-    if (lineNumber == 1) {
-      if (line.substr(0, std::string_view(inputColumns).size()) != inputColumns ||
-          fields.size() < 3 + inputCount || (fields.size() - 3 - inputCount) % perVessel != 0)
-        throw HostError("not a sweep's runs.csv header", fileName, lineNumber);
-      for (std::size_t at = 1 + inputCount; at + 2 < fields.size(); at += perVessel) {
-        const std::string_view column = fields[at];
-        table.vesselNames.emplace_back(column.substr(0, column.size() - 12));  // "_touchdown_s"
-      }
-      columns = fields.size();
+    if (reader.lineNumber() == 0) {
+      reader.header(line);
       continue;
     }
-    if (fields.size() != columns)
-      throw HostError(
-          "row of " + std::to_string(fields.size()) + " fields, want " + std::to_string(columns),
-          fileName, lineNumber);
-    table.rows.push_back(parseRow(fields, table.vesselNames.size(), fileName, lineNumber));
+    table.rows.push_back(reader.row(line));
     table.lines.emplace_back(withEnd);
   }
-  if (lineNumber == 0) throw HostError("empty runs table", fileName);
+  if (reader.lineNumber() == 0) throw HostError("empty runs table", fileName);
+  table.vesselNames = reader.vesselNames();
   return table;
 }
 

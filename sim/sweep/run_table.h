@@ -60,8 +60,26 @@ struct RunTable {
   std::vector<std::string> lines;  // each row's text as read, line end included
 };
 
-// Reads runs.csv text; throws HostError naming `fileName` and the line on a row that does not
-// fit the header.
+// Reads runs.csv one line at a time (without its line end): the header first, then the rows.
+// Throws HostError naming the file and the line on a header that is not a sweep's, a row that
+// does not fit the header, a bad number or an unknown status.
+class RunTableReader {
+ public:
+  explicit RunTableReader(std::string fileName) : fileName_(std::move(fileName)) {}
+  void header(std::string_view line);
+  RunRow row(std::string_view line);
+  const std::vector<std::string>& vesselNames() const { return vesselNames_; }
+  int lineNumber() const { return lineNumber_; }
+  const std::string& fileName() const { return fileName_; }
+
+ private:
+  std::string fileName_;
+  std::vector<std::string> vesselNames_;
+  std::size_t columns_ = 0;
+  int lineNumber_ = 0;
+};
+
+// Reads runs.csv text; throws HostError as RunTableReader does.
 RunTable parseRunTable(std::string_view text, const std::string& fileName);
 
 }  // namespace sim::cli

@@ -1,16 +1,20 @@
 // The files of a sweep's result folder: runs.csv, sweep.txt (what was flown, for merging
-// shards), and for a whole sweep summary.txt and footprint.svg.
+// shards), and for a whole sweep summary.txt, footprint.svg and sensitivity.svg; the folder itself
+// and what it may hold are result_folder.h's.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sim::cli {
 
 inline constexpr const char* manifestFile = "sweep.txt";
 inline constexpr const char* runsFile = "runs.csv";
+// What a sweep's manifest starts with.
+inline constexpr const char* manifestMark = "nerova-sim sweep\n";
 
 // The runs of one shard: those i with i mod count = index.
 struct Shard {
@@ -20,30 +24,34 @@ struct Shard {
 // "K/M"; empty: the whole sweep. Throws HostError on bad text.
 Shard parseShard(const std::string& text);
 
-// sweep.txt: what a sweep flew, the same in every shard of it but for the shard line.
+// sweep.txt: what a sweep flew, the same in every shard of it but for the shard line. Names
+// are the rest of their line, with backslashes and control bytes escaped (\\, \xNN), so that a
+// blank stays in a name and a line break cannot end it.
+//
+//   nerova-sim sweep
+//   scenario <digest> <name>
+//   dispersions <digest> <name>
+//   plugins <digest>          every file of the add-on tree's Modules/
+//   addon <digest>            every file of its Config/ and Meshes/
+//   seed S / runs N / dt_s D / shard K/M
 struct Manifest {
   std::string scenarioName, scenarioDigest, dispersionsName, dispersionsDigest;
   std::uint64_t seed = 0, runs = 0;
   std::string dt;
   Shard shard;
+  std::string pluginsDigest, addonDigest;  // recordTree()
 
-  std::string sharedText() const {
-    return "scenario " + scenarioName + " " + scenarioDigest + "\ndispersions " + dispersionsName +
-           " " + dispersionsDigest + "\nseed " + std::to_string(seed) + "\nruns " +
-           std::to_string(runs) + "\ndt_s " + dt + "\n";
-  }
-  std::string text() const {
-    return "nerova-sim sweep\n" + sharedText() + "shard " + std::to_string(shard.index) + "/" +
-           std::to_string(shard.count) + "\n";
-  }
-  std::string heading() const {
-    return "sweep of " + scenarioName + " with " + dispersionsName + ": " + std::to_string(runs) +
-           " runs, seed " + std::to_string(seed) + ", step " + dt + " s";
-  }
+  std::string text() const;
+  std::string heading() const;  // names shown with their control bytes escaped
 };
 
-// Throws HostError when the file cannot be read; `what` names it in the message.
-std::string readWhole(const std::filesystem::path& file, const char* what);
+// The first field of sweep.txt in which two manifests differ, the shard's index aside
+// ("plugins", "shard count"); empty when they are of one sweep.
+std::string differingField(const Manifest& a, const Manifest& b);
+
+// The digests of what flew, from the add-on tree at `root`: its plug-ins, and the rest of what
+// the plug-ins and the host read (Config/, Meshes/).
+void recordTree(Manifest& manifest, const std::filesystem::path& root);
 
 // FNV-1a: tells whether two shards flew the same files.
 std::string digestOf(std::string_view text);
@@ -51,13 +59,24 @@ std::string digestOf(std::string_view text);
 // Reads sweep.txt; throws HostError naming `file` when a line is missing or bad.
 Manifest parseManifest(const std::string& text, const std::string& file);
 
-// Writes runs.csv and sweep.txt; for a whole sweep also summary.txt and footprint.svg, drawn
-// from the table as read back from its own text.
+class ResultFiles;
+
+// What a sweep writes: a shard its manifest and table, a whole sweep summary.txt,
+// footprint.svg and sensitivity.svg too.
+std::vector<std::string> resultNames(const Shard& shard);
+
+// Writes sweep.txt and, for a whole sweep, the summary's files, drawn from the table as read
+// back from its own text; then commits them with runs.csv, which holds the table.
+void finishResults(ResultFiles& files, const std::filesystem::path& dir, const Manifest& manifest,
+                   const std::string& runsText);
+
+// Writes summary.txt, footprint.svg and sensitivity.svg from `summary` into `files`.
+struct SweepSummary;
+void writeSummaryFiles(ResultFiles& files, const SweepSummary& summary, const std::string& heading);
+
+// Opens the results in `dir` (see ResultFiles), writes runs.csv and finishes them.
 void writeResults(const std::filesystem::path& dir, const Manifest& manifest,
                   const std::string& runsText);
-
-// Creates the --out folder; throws HostError when none is named or it cannot be made.
-void prepareOutDir(const std::string& out);
 
 // The step as written in sweep.txt: enough digits to read back the same double.
 std::string formatStep(double dt_s);

@@ -1,77 +1,81 @@
 #include "sim/sweep/sweep_summary.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
+
+#include "sim/runtime/host_error.h"
+#include "sim/sweep/record_sorter.h"
 
 namespace sim::cli {
 namespace {
 
-double percentile(const std::vector<double>& sorted, double k) {
-  const double at = (static_cast<double>(sorted.size()) - 1) * k / 100;
-  const auto below = static_cast<std::size_t>(std::floor(at));
-  const std::size_t above = std::min(below + 1, sorted.size() - 1);
-  const double share = at - static_cast<double>(below);
-  return sorted[below] + (sorted[above] - sorted[below]) * share;
-}
+// The draw of each dispersed quantity that is ranked against the outcome: signed offsets as
+// they are, tilts, rates and winds by their size (a wind from any side carries the capsule off).
+constexpr std::size_t driverCount = 5;
+struct DriverDraw {
+  const char* quantity;
+  const char* draw;
+  double (*of)(const RunInputs&);
+};
+constexpr std::array<DriverDraw, driverCount> driverDraws = {{
+    {"altitude_m", "offset", [](const RunInputs& in) { return in.altitude_m; }},
+    {"speed_m_s", "offset", [](const RunInputs& in) { return in.speed_m_s; }},
+    {"attitude_deg", "|tilt|", [](const RunInputs& in) { return std::abs(in.tilt_deg); }},
+    {"rate_deg_s", "|rate|",
+     [](const RunInputs& in) {
+       return std::hypot(in.rate_deg_s[0], in.rate_deg_s[1], in.rate_deg_s[2]);
+     }},
+    {"wind_m_s", "|wind|",
+     [](const RunInputs& in) { return std::hypot(in.windEast_m_s, in.windNorth_m_s); }},
+}};
 
-double meanOf(const std::vector<double>& values) {
-  double sum = 0;
-  for (const double v : values) sum += v;
-  return sum / static_cast<double>(values.size());
-}
+// The outcomes ranked: the capsule's total touchdown speed and its landing distance.
+constexpr std::size_t outcomeCount = 2;
+// An outcome's record: value, run, then each driver's draw.
+constexpr std::size_t outcomeWidth = 2 + driverCount;
+// A draw's record: draw, run, the outcome's rank.
+constexpr std::size_t drawWidth = 3;
 
-std::string spreadLine(const std::string& what, const Spread1d& s) {
-  char buffer[160];
-  std::snprintf(buffer, sizeof buffer, "  %-28s %6zu %9.3f %9.3f %9.3f %9.3f %9.3f\n", what.c_str(),
-                s.count, s.mean, s.sd, s.p1, s.p50, s.p99);
-  return buffer;
-}
-
-std::string ellipseLine(const std::string& name, const LandingEllipse& e) {
-  char buffer[200];
-  std::snprintf(buffer, sizeof buffer, "  %-20s %6zu %10.1f %10.1f %9.1f %9.1f %9.1f %9.1f %8.1f\n",
-                name.c_str(), e.count, e.centreEast_m, e.centreNorth_m, e.major_m, e.minor_m,
-                3 * e.major_m, 3 * e.minor_m, e.orientation_deg);
-  return buffer;
-}
-
-}  // namespace
-
-Spread1d spreadOf(std::vector<double> values) {
-  Spread1d s;
-  std::erase_if(values, [](double v) { return !std::isfinite(v); });
-  s.count = values.size();
-  if (values.empty()) return s;
-  std::sort(values.begin(), values.end());
-  s.mean = meanOf(values);
-  double squares = 0;
-  for (const double v : values) squares += (v - s.mean) * (v - s.mean);
-  s.sd = values.size() > 1 ? std::sqrt(squares / static_cast<double>(values.size() - 1)) : 0;
-  s.p1 = percentile(values, 1);
-  s.p50 = percentile(values, 50);
-  s.p99 = percentile(values, 99);
-  return s;
-}
-
-LandingEllipse ellipseOf(const std::vector<double>& east_m, const std::vector<double>& north_m) {
-  LandingEllipse e;
-  e.count = east_m.size();
-  if (east_m.empty()) return e;
-  e.centreEast_m = meanOf(east_m);
-  e.centreNorth_m = meanOf(north_m);
-  double see = 0, snn = 0, sen = 0;
-  for (std::size_t i = 0; i < east_m.size(); ++i) {
-    const double de = east_m[i] - e.centreEast_m, dn = north_m[i] - e.centreNorth_m;
-    see += de * de;
-    snn += dn * dn;
-    sen += de * dn;
+// Running mean and sum of squared deviations (Welford), in the order values come.
+struct Moments {
+  std::size_t count = 0;
+  double mean = 0, squares = 0;
+  void add(double v) {
+    ++count;
+    const double delta = v - mean;
+    mean += delta / static_cast<double>(count);
+    squares += delta * (v - mean);
   }
-  const double n = east_m.size() > 1 ? static_cast<double>(east_m.size() - 1) : 1;
-  see /= n;
-  snn /= n;
-  sen /= n;
+};
+
+// The same for a landing point: means and co-moments of east and north.
+struct PlaneMoments {
+  std::size_t count = 0;
+  double east = 0, north = 0, ee = 0, nn = 0, en = 0;
+  void add(double e, double n) {
+    ++count;
+    const double de = e - east;
+    east += de / static_cast<double>(count);
+    const double dn = n - north;
+    north += dn / static_cast<double>(count);
+    ee += de * (e - east);
+    nn += dn * (n - north);
+    en += de * (n - north);
+  }
+};
+
+LandingEllipse ellipseFrom(const PlaneMoments& m) {
+  LandingEllipse e;
+  e.count = m.count;
+  if (m.count == 0) return e;
+  e.centreEast_m = m.east;
+  e.centreNorth_m = m.north;
+  const double n = m.count > 1 ? static_cast<double>(m.count - 1) : 1;
+  const double see = m.ee / n, snn = m.nn / n, sen = m.en / n;
   const double half = 0.5 * (see + snn);
   const double radius = std::hypot(0.5 * (see - snn), sen);
   e.major_m = std::sqrt(half + radius);
@@ -82,70 +86,226 @@ LandingEllipse ellipseOf(const std::vector<double>& east_m, const std::vector<do
   return e;
 }
 
-SweepSummary summarise(const RunTable& table) {
+// Mean, sd and percentiles of a sorted sorter of one value per record, in one pass.
+Spread1d spreadFrom(RecordSorter& values) {
+  Spread1d s;
+  values.sort();
+  s.count = static_cast<std::size_t>(values.size());
+  if (s.count == 0) return s;
+  const auto slot = [&](double k) { return (static_cast<double>(s.count) - 1) * k / 100; };
+  const std::array<double, 3> at = {slot(1), slot(50), slot(99)};
+  std::array<double, 3> below{}, above{};
+  Moments moments;
+  RecordSorter::Cursor cursor(values);
+  for (std::size_t i = 0; i < s.count; ++i) {
+    const double v = *cursor.next();
+    moments.add(v);
+    for (std::size_t k = 0; k < at.size(); ++k) {
+      const auto low = static_cast<std::size_t>(std::floor(at[k]));
+      if (i == low) below[k] = v;
+      if (i == std::min(low + 1, s.count - 1)) above[k] = v;
+    }
+  }
+  double* percentiles[] = {&s.p1, &s.p50, &s.p99};
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    const double share = at[k] - std::floor(at[k]);
+    *percentiles[k] = below[k] + (above[k] - below[k]) * share;
+  }
+  s.mean = moments.mean;
+  s.sd = s.count > 1 ? std::sqrt(moments.squares / static_cast<double>(s.count - 1)) : 0;
+  return s;
+}
+
+// Walks a sorted sorter in groups of equal keys (field 0), calling `each(record, rank)` with
+// the group's mean rank (ranks count from 1). Two cursors: one finds a group's end, the other
+// hands out its records.
+template <class F>
+void forEachRanked(RecordSorter& sorter, F&& each) {
+  sorter.sort();
+  RecordSorter::Cursor ahead(sorter), behind(sorter);
+  std::uint64_t start = 0;
+  const double* first = ahead.next();
+  while (first != nullptr) {
+    const double key = first[0];
+    std::uint64_t end = start + 1;
+    const double* record = ahead.next();
+    while (record != nullptr && record[0] == key) {
+      ++end;
+      record = ahead.next();
+    }
+    const double rank = 0.5 * static_cast<double>(start + 1 + end);
+    for (std::uint64_t i = start; i < end; ++i) each(behind.next(), rank);
+    start = end;
+    first = record;
+  }
+}
+
+}  // namespace
+
+struct SummaryBuilder::State {
+  std::vector<std::string> vesselNames;
+  std::size_t chunkBytes;
+  std::size_t runs = 0;
+  std::vector<RecordSorter> vertical, total;  // per vessel
+  std::vector<PlaneMoments> landing;
+  std::vector<RunColumn> east, north, speeds;
+  std::map<std::string, std::size_t> failedCount;
+  std::map<std::string, std::vector<std::uint64_t>> failed;
+  std::map<std::uint64_t, std::string> failureDetail;
+  std::vector<RecordSorter> outcomes;  // speed, distance: value, run, draws
+};
+
+SummaryBuilder::SummaryBuilder(std::vector<std::string> vesselNames, std::size_t chunkBytes)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.chunkBytes = chunkBytes == 0 ? RecordSorter::defaultChunkBytes : chunkBytes;
+  s.vesselNames = std::move(vesselNames);
+  const std::size_t vessels = s.vesselNames.size();
+  for (std::size_t v = 0; v < vessels; ++v) {
+    s.vertical.emplace_back(1, s.chunkBytes);
+    s.total.emplace_back(1, s.chunkBytes);
+  }
+  s.landing.resize(vessels);
+  s.east.resize(vessels);
+  s.north.resize(vessels);
+  s.speeds.resize(vessels);
+  for (std::size_t o = 0; o < outcomeCount; ++o)
+    s.outcomes.emplace_back(outcomeWidth, s.chunkBytes);
+}
+
+SummaryBuilder::~SummaryBuilder() = default;
+
+void SummaryBuilder::add(const RunRow& row) {
+  State& s = *state_;
+  ++s.runs;
+  if (row.status != "ok") {
+    ++s.failedCount[row.status];
+    auto& listed = s.failed[row.status];
+    if (listed.size() < listedFailures) {
+      listed.push_back(row.run);
+      s.failureDetail[row.run] = row.detail;
+    }
+    return;
+  }
+  for (std::size_t v = 0; v < row.vessels.size() && v < s.vesselNames.size(); ++v) {
+    const VesselResult& r = row.vessels[v];
+    const double vertical = std::abs(r.verticalSpeed_m_s);
+    if (std::isfinite(vertical)) s.vertical[v].add(&vertical);
+    if (std::isfinite(r.speed_m_s)) s.total[v].add(&r.speed_m_s);
+    s.speeds[v].push_back(r.speed_m_s);
+    if (std::isfinite(r.east_m) && std::isfinite(r.north_m)) {
+      s.landing[v].add(r.east_m, r.north_m);
+      s.east[v].push_back(r.east_m);
+      s.north[v].push_back(r.north_m);
+    }
+  }
+  if (row.vessels.empty()) return;
+  const VesselResult& capsule = row.vessels.front();
+  const double outcome[outcomeCount] = {capsule.speed_m_s,
+                                        std::hypot(capsule.east_m, capsule.north_m)};
+  std::array<double, outcomeWidth> record{};
+  record[1] = static_cast<double>(row.run);
+  for (std::size_t d = 0; d < driverCount; ++d) record[2 + d] = driverDraws[d].of(row.inputs);
+  if (!std::all_of(record.begin() + 2, record.end(), [](double x) { return std::isfinite(x); }))
+    return;
+  for (std::size_t o = 0; o < outcomeCount; ++o) {
+    if (!std::isfinite(outcome[o])) continue;
+    record[0] = outcome[o];
+    s.outcomes[o].add(record.data());
+  }
+}
+
+// Spearman's rho of each driver with one outcome: the outcome's ranks handed to a sort per
+// driver by its draw, whose ranks are then correlated with them.
+static std::array<double, driverCount> rankCorrelations(RecordSorter& outcome,
+                                                        std::size_t chunkBytes) {
+  std::vector<RecordSorter> draws;
+  for (std::size_t d = 0; d < driverCount; ++d) draws.emplace_back(drawWidth, chunkBytes);
+  forEachRanked(outcome, [&](const double* record, double rank) {
+    for (std::size_t d = 0; d < driverCount; ++d) {
+      const double draw[drawWidth] = {record[2 + d], record[1], rank};
+      draws[d].add(draw);
+    }
+  });
+  std::array<double, driverCount> rho{};
+  const double middle = 0.5 * (static_cast<double>(outcome.size()) + 1);
+  for (std::size_t d = 0; d < driverCount; ++d) {
+    double xy = 0, xx = 0, yy = 0;
+    forEachRanked(draws[d], [&](const double* record, double rank) {
+      const double x = rank - middle, y = record[2] - middle;
+      xy += x * y;
+      xx += x * x;
+      yy += y * y;
+    });
+    rho[d] = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : NAN;
+  }
+  return rho;
+}
+
+SweepSummary SummaryBuilder::finish() {
+  State& s = *state_;
   SweepSummary summary;
-  summary.runs = table.rows.size();
-  for (const std::string& name : table.vesselNames) {
+  summary.runs = s.runs;
+  for (std::size_t v = 0; v < s.vesselNames.size(); ++v) {
     VesselSummary vessel;
-    vessel.name = name;
+    vessel.name = s.vesselNames[v];
+    vessel.verticalSpeed = spreadFrom(s.vertical[v]);
+    vessel.speed = spreadFrom(s.total[v]);
+    vessel.landing = ellipseFrom(s.landing[v]);
+    vessel.east_m = std::move(s.east[v]);
+    vessel.north_m = std::move(s.north[v]);
+    vessel.speeds_m_s = std::move(s.speeds[v]);
     summary.vessels.push_back(std::move(vessel));
   }
-  std::vector<std::vector<double>> vertical(table.vesselNames.size());
-  for (const RunRow& row : table.rows) {
-    if (row.status != "ok") {
-      summary.failed[row.status].push_back(row.run);
-      summary.failureDetail[row.run] = row.detail;
-      continue;
-    }
-    for (std::size_t v = 0; v < row.vessels.size(); ++v) {
-      const VesselResult& r = row.vessels[v];
-      VesselSummary& s = summary.vessels[v];
-      vertical[v].push_back(std::abs(r.verticalSpeed_m_s));
-      s.speeds_m_s.push_back(r.speed_m_s);
-      if (std::isfinite(r.east_m) && std::isfinite(r.north_m)) {
-        s.east_m.push_back(r.east_m);
-        s.north_m.push_back(r.north_m);
-      }
-    }
-  }
-  for (std::size_t v = 0; v < summary.vessels.size(); ++v) {
-    VesselSummary& s = summary.vessels[v];
-    s.verticalSpeed = spreadOf(vertical[v]);
-    s.speed = spreadOf(s.speeds_m_s);
-    s.landing = ellipseOf(s.east_m, s.north_m);
+  summary.failedCount = std::move(s.failedCount);
+  summary.failed = std::move(s.failed);
+  summary.failureDetail = std::move(s.failureDetail);
+  const auto speed = rankCorrelations(s.outcomes[0], s.chunkBytes);
+  const auto distance = rankCorrelations(s.outcomes[1], s.chunkBytes);
+  for (std::size_t d = 0; d < driverCount; ++d) {
+    if (std::isnan(speed[d]) && std::isnan(distance[d])) continue;  // not dispersed
+    summary.drivers.push_back({driverDraws[d].quantity, driverDraws[d].draw,
+                               static_cast<std::size_t>(s.outcomes[1].size()), speed[d],
+                               distance[d]});
   }
   return summary;
 }
 
-std::string summaryText(const SweepSummary& summary, const std::string& heading) {
-  std::size_t failed = 0;
-  for (const auto& [status, runs] : summary.failed) failed += runs.size();
-  std::string out = heading + "\n\n";
-  out += "runs: " + std::to_string(summary.runs) + " flown, " +
-         std::to_string(summary.runs - failed) + " ok, " + std::to_string(failed) + " failed\n";
-  for (const auto& [status, runs] : summary.failed) {
-    out += "  " + status + ": " + std::to_string(runs.size()) + " runs\n";
-    for (const std::uint64_t run : runs)
-      out += "    run " + std::to_string(run) + ": " + summary.failureDetail.at(run) + "\n";
+Spread1d spreadOf(const std::vector<double>& values) {
+  RecordSorter sorter(1);
+  for (const double v : values)
+    if (std::isfinite(v)) sorter.add(&v);
+  return spreadFrom(sorter);
+}
+
+LandingEllipse ellipseOf(const std::vector<double>& east_m, const std::vector<double>& north_m) {
+  PlaneMoments m;
+  for (std::size_t i = 0; i < east_m.size(); ++i) m.add(east_m[i], north_m[i]);
+  return ellipseFrom(m);
+}
+
+SweepSummary summarise(const RunTable& table) {
+  SummaryBuilder builder(table.vesselNames);
+  for (const RunRow& row : table.rows) builder.add(row);
+  return builder.finish();
+}
+
+SweepSummary summariseText(std::string_view runsText, const std::string& fileName) {
+  RunTableReader reader(fileName);
+  std::optional<SummaryBuilder> builder;
+  for (std::size_t start = 0; start < runsText.size();) {
+    const std::size_t end = std::min(runsText.find('\n', start), runsText.size());
+    const std::string_view line = runsText.substr(start, end - start);
+    start = end + 1;
+    if (!builder) {
+      reader.header(line);
+      builder.emplace(reader.vesselNames());
+      continue;
+    }
+    builder->add(reader.row(line));
   }
-  out += "each run's inputs are its row of runs.csv; sweep --only I flies run I alone\n";
-  out += "\ntouchdown speed at the first ground contact, m/s, over the ok runs\n";
-  out +=
-      "  vessel                         runs      mean        sd        p1       p50       p99\n";
-  for (const VesselSummary& s : summary.vessels) {
-    out += spreadLine(s.name + " vertical", s.verticalSpeed);
-    out += spreadLine(s.name + " total", s.speed);
-  }
-  out +=
-      "\nlanding points, m east and north of the undispersed capsule landing, over the ok runs\n";
-  out +=
-      "  ellipse semi-axes at 1 and 3 sigma; orientation of the major axis, degrees from east "
-      "towards north\n";
-  out +=
-      "  vessel                 runs   centre_E   centre_N  1s_major  1s_minor  3s_major  "
-      "3s_minor   orient\n";
-  for (const VesselSummary& s : summary.vessels) out += ellipseLine(s.name, s.landing);
-  return out;
+  if (!builder) throw HostError("empty runs table", fileName);
+  return builder->finish();
 }
 
 }  // namespace sim::cli

@@ -509,6 +509,7 @@ void writeInputs(const test::ScratchDir& dir) {
 }
 
 TEST(FlyBadInput, EachIsRefusedClearlyAndLeavesNoOutputBehind) {
+  constexpr std::size_t longestMessage = 500;
   const BadInput cases[] = {
       {"missing scenario", {"{dir}/none.scn"}, 2, "{dir}/none.scn: cannot open scenario file"},
       {"truncated block",
@@ -563,6 +564,18 @@ TEST(FlyBadInput, EachIsRefusedClearlyAndLeavesNoOutputBehind) {
       {"wind of one part", {"--wind", "5"}, 2, "bad --wind '5'"},
       {"wind that is no number", {"--wind", "5,calm"}, 2, "bad --wind '5,calm'"},
       {"unknown option", {"--fast"}, 2, "--fast"},
+      {"a value that does not parse, with control bytes",
+       {"--dt", "\x1b]0;owned\x07"},
+       2,
+       "--dt = \\x1b]0;owned\\x07\n"},
+      {"a value of 100 000 bytes",
+       {"--dt", std::string(100'000, '9') + "x"},
+       2,
+       "--dt = " + std::string(40, '9') + "...\n"},
+      {"a key of 100 000 bytes",
+       {"--key", "1:" + std::string(100'000, 'Q')},
+       2,
+       "unknown key '" + std::string(40, 'Q') + "...': want"},
   };
   for (const BadInput& c : cases) {
     SCOPED_TRACE(c.name);
@@ -581,6 +594,8 @@ TEST(FlyBadInput, EachIsRefusedClearlyAndLeavesNoOutputBehind) {
     EXPECT_NE(run.err.find(inDir(c.message, dir)), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(dir.fileNames(), before) << "a file was left behind";
+    EXPECT_LT(run.err.size(), longestMessage) << "a bad word is quoted, never shown whole";
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << "a control byte reached the terminal";
   }
 }
 

@@ -2,6 +2,7 @@
 // into CSV and SVG.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -55,7 +56,18 @@ TEST(Inspect, ShowsAShellHangingByItsCapsuleAttachment) {
   EXPECT_THAT(r.out, testing::HasSubstr("(host default)"));  // the shell sets no inertia
 }
 
-TEST(Inspect, RefusesUnknownClassesAndTrees) {
+// What inspect is given is refused by name, with what is wrong: no such class or tree, a file
+// that is not a regular one (a FIFO would hold it, a device be read without end), a name with
+// control bytes shown escaped and a long one cut short.
+TEST(Inspect, RefusesUnknownClassesTreesAndFilesItCannotRead) {
+  Scratch dir;
+  const fs::path tree = dir / "tree";
+  fs::create_directories(tree / "Config/Vessels");
+  fs::create_directory_symlink(test::modulesDir(), tree / "Modules");
+  ASSERT_EQ(::mkfifo((tree / "Config/Vessels/Piped.cfg").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "piped.scn").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.msh");
+  fs::create_symlink("/dev/zero", dir / "zero.msh");
   struct Case {
     std::string className, root, message;
   };
@@ -63,11 +75,21 @@ TEST(Inspect, RefusesUnknownClassesAndTrees) {
       {"NoSuchClass", "", "NoSuchClass.cfg"},
       {"../Vessels/NerovaCapsule", "", "../Vessels/NerovaCapsule"},
       {"NerovaCapsule", "/nonexistent", "not an add-on tree"},
+      {"Piped", tree, "Piped.cfg: cannot open class configuration: it is a FIFO"},
+      {dir / "piped.scn", "", "piped.scn: cannot open scenario file: it is a FIFO"},
+      {dir / "folder.msh", "", "folder.msh: cannot open the mesh file: it is a folder"},
+      {dir / "zero.msh", "", "zero.msh: cannot open the mesh file: it is a device"},
+      {"Nerova\x1b]0;owned\x07", "", "class name 'Nerova\\x1b]0;owned\\x07' is not a plain name"},
+      {std::string(1'000'000, 'N'), "", "class name '" + std::string(40, 'N') + "...' is longer"},
   };
+  constexpr std::size_t longestMessage = 400;
   for (const Case& c : cases) {
     const Result r = inspect({.className = c.className, .root = c.root, .polar = {}, .plot = {}});
-    EXPECT_EQ(r.code, 2) << c.className;
-    EXPECT_THAT(r.err, testing::HasSubstr(c.message)) << c.className;
+    const std::string name = c.className.substr(0, 60);
+    EXPECT_EQ(r.code, 2) << name;
+    EXPECT_THAT(r.err, testing::HasSubstr(c.message)) << name;
+    EXPECT_LT(r.err.size(), longestMessage) << name;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << name;
     EXPECT_EQ(r.out, "");
   }
 }
@@ -104,13 +126,14 @@ TEST(InspectMeshes, ListsEachVesselsMeshSlotsOfAScenario) {
 TEST(InspectMeshes, ListsAMeshFileAndRefusesAMalformedOne) {
   Scratch dir;
   test::writeFile(dir / "plate.msh",
-                  "MSHX1\nGROUPS 2\nLABEL Plate\nGEOM 3 1\n0 0 0\n2 0 0\n0 1 -1\n0 1 2\n"
+                  "MSHX1\nGROUPS 2\nLABEL Pl\x1b[2Jate\nGEOM 3 1\n0 0 0\n2 0 0\n0 1 -1\n0 1 2\n"
                   "GEOM 0 0\nMATERIALS 0\n");
   const Result r = inspect(target(dir / "plate.msh"));
   ASSERT_EQ(r.code, 0) << r.err;
   for (const char* expected :
-       {"groups: 2, vertices 3, triangles 1", "0  Plate  material 0 (plain white)  vertices 3",
-        "1  (no label)", "bounding box: (0, 0, -1) to (2, 1, 0) m", "materials: 0"})
+       {"groups: 2, vertices 3, triangles 1",
+        "0  Pl\\x1b[2Jate  material 0 (plain white)  vertices 3", "1  (no label)",
+        "bounding box: (0, 0, -1) to (2, 1, 0) m", "materials: 0"})
     EXPECT_THAT(r.out, testing::HasSubstr(expected));
 
   test::writeFile(dir / "bad.msh", "MSHX1\nGROUPS 1\nGEOM 1 0\n");

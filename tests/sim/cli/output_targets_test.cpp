@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -216,6 +218,34 @@ TEST(Interrupted, EndsWithTheSignalsStatusAndLeavesEveryTargetAsItWas) {
   }
 }
 
+// Resident memory of a running process, from /proc; 0 when it cannot be read.
+double residentMiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  return 0;
+}
+
+// The largest sweep allowed starts flying at once, in little memory: its runs are counted,
+// never listed, and its rows go to their file as they finish. Interrupted, it leaves no file.
+TEST(Interrupted, TheLargestSweepFliesInLittleMemoryAndLeavesNoFile) {
+  constexpr double smallProcess_MiB = 300;
+  test::ScratchDir dir;
+  test::RunningCommand sweep(
+      {"sweep", "--runs", "9223372036854775807", "--jobs", "2", "--out", dir / "out"});
+  double peak_MiB = 0;
+  for (int i = 0; i < 20; ++i) {  // two seconds
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    peak_MiB = std::max(peak_MiB, residentMiB(sweep.pid()));
+  }
+  ASSERT_EQ(::kill(sweep.pid(), SIGINT), 0) << "the sweep ended by itself";
+  const auto run = sweep.wait();
+  EXPECT_EQ(run.exitCode, 128 + SIGINT) << run.err;
+  EXPECT_GT(peak_MiB, 0);
+  EXPECT_LT(peak_MiB, smallProcess_MiB);
+  EXPECT_TRUE(!fs::exists(dir / "out") || fs::is_empty(dir / "out"));
+}
+
 // ---- stdout ----
 
 TEST(Stdout, AFailedWriteFailsTheRunWithTheReason) {
@@ -249,6 +279,32 @@ TEST(Stdout, IsNoOutputsFile) {
                                     {dir / "both.txt", false, {}});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("stdout and --save name the same file"), std::string::npos) << run.err;
+}
+
+// `sweep --out d > d/summary.txt`: the shell made the file that the summary would replace, and
+// the sweep's last line would be lost with it.
+TEST(Stdout, IsNoSweepResult) {
+  test::ScratchDir dir;
+  const auto run = test::runCommand({"sweep", "--runs", "2", "--out", dir.path()},
+                                    {dir / "summary.txt", false, {}});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("stdout and summary.txt name the same file"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(dir / "runs.csv"));
+}
+
+// A batch job's log (stdout not a terminal) gets a line per finished run as it goes; an empty
+// --jobs (a job script's unset "$SLURM_CPUS_PER_TASK") is refused, 0 is one thread per core.
+TEST(Stdout, ASweepLogsEachRunAndRefusesAnEmptyJobs) {
+  test::ScratchDir dir;
+  const auto empty = test::runCommand({"sweep", "--runs", "2", "--jobs", "", "--out", dir / "a"});
+  EXPECT_EQ(empty.exitCode, 2);
+  EXPECT_NE(empty.err.find("--jobs is empty"), std::string::npos) << empty.err;
+  EXPECT_FALSE(fs::exists(dir / "a"));
+  const auto run = test::runCommand({"sweep", "--runs", "2", "--jobs", "0", "--out", dir / "b"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* line : {"run 0: ok (", "run 1: ok (", "(2 of 2 flown)\n", "2 runs flown"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
 }
 
 // The usual `> log 2>&1`: stdout and stderr share their file, which no output may take.

@@ -14,6 +14,7 @@
 #include "sim/replay/ground_frame.h"
 #include "sim/replay/replay_page.h"
 #include "sim/replay/replay_recorder.h"
+#include "sim/runtime/host_error.h"
 #include "sim/runtime/simulation.h"
 #include "sim/runtime/world_step.h"
 #include "sim/scenario/scenario_file.h"
@@ -164,6 +165,27 @@ TEST(GroundFrame, VesselPointsAgreeWithTheVesselsPagePose) {
         << direct.transpose() << " / " << posed.transpose();
   }
   EXPECT_NEAR(ground.pagePosition(origin_planet).y(), origin_planet.norm() - 6.37101e6, 1e-6);
+}
+
+// The track's integers hold a vessel out to tens of billions of kilometres; one beyond is
+// refused by name rather than written as a number the page cannot carry.
+TEST_F(ReplayFlight, AVesselBeyondTheTracksReachIsRefused) {
+  sim::Vessel& far = *simulation_->vessels().back();
+  const Eigen::Vector3d kept_planet = far.body.pos_planet;
+  for (const double distance_m : {1e13, 1e14}) {
+    far.body.pos_planet = kept_planet.normalized() * distance_m;
+    const ReplayRecorder recorder(*simulation_);
+    far.body.pos_planet = kept_planet;
+    try {
+      sim::cli::replayData(recorder, *events_, "far");
+      EXPECT_LT(distance_m, 4.5e13) << "written although beyond the tracks' reach";
+    } catch (const sim::HostError& error) {
+      EXPECT_GT(distance_m, 4.5e13) << error.what();
+      EXPECT_NE(std::string(error.what()).find("vessel '" + far.name + "': y = "),
+                std::string::npos)
+          << error.what();
+    }
+  }
 }
 
 TEST_F(ReplayFlight, TextCannotBreakOutOfThePage) {

@@ -1,9 +1,10 @@
 // A vessel's mesh slots and each visual's own copy of its meshes: the first free slot for
 // each mesh added (a null handle too), a freed slot taken again, and MeshgroupTransform
-// turning one visual's copy only, from the file's pose.
+// turning one visual's copy only, from the file's pose, and giving it a new revision.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <numbers>
 #include <string>
@@ -68,6 +69,9 @@ class MeshSlots : public ::testing::Test {
       names.push_back(!slot.used ? "" : slot.mesh ? slot.mesh->name : "(none)");
     return names;
   }
+  static std::uint64_t revision(VISHANDLE visual, int slot) {
+    return sim::fromHandle<sim::Visual>(visual)->meshes[slot].revision;
+  }
   static const VECTOR3& vertex(VISHANDLE visual, int slot, int group, int index) {
     return sim::fromHandle<sim::Visual>(visual)
         ->meshes[slot]
@@ -119,6 +123,7 @@ TEST_F(MeshSlots, TurnMovesOnlyThatVisualsCopyAndAFreshVisualStartsFromTheFile) 
   const VISHANDLE second = simulation.createVisual(record);
   add("two");
   const double quarter = std::numbers::pi / 2;
+  const std::uint64_t untouched = revision(second, 0);
 
   ASSERT_TRUE(turn(first, 0, 0, quarter));  // +x toward +y, about the line x = y = 0
   EXPECT_TRUE(test::near(vertex(first, 0, 0, 0), {0, 1, 0}, turnTolerance));
@@ -130,11 +135,20 @@ TEST_F(MeshSlots, TurnMovesOnlyThatVisualsCopyAndAFreshVisualStartsFromTheFile) 
   ASSERT_TRUE(turn(first, 0, -1, quarter));  // every group, on top of the first turn
   EXPECT_TRUE(test::near(vertex(first, 0, 0, 0), {-1, 0, 0}, turnTolerance));
   const VECTOR3 before = vertex(first, 0, 0, 0);
+  const std::uint64_t turnedRevision = revision(first, 0);
+  EXPECT_NE(turnedRevision, untouched);
   for (int i = 0; i < 1000; ++i) turn(first, 0, -1, 0);  // a turn by 0 changes no bit
   EXPECT_TRUE(test::near(vertex(first, 0, 0, 0), before, 0));
+  EXPECT_EQ(revision(first, 0), turnedRevision) << "nothing moved, so nothing to look at again";
+  EXPECT_EQ(revision(second, 0), untouched) << "another visual's copy";
 
   const VISHANDLE fresh = simulation.createVisual(record);
   EXPECT_TRUE(test::near(vertex(fresh, 0, 0, 0), {1, 0, 0}, 0));
+  const std::uint64_t revisions[] = {untouched, turnedRevision, revision(fresh, 0)};
+  ASSERT_TRUE(del(0));
+  add("two");  // the same mesh again, from the file's pose
+  for (const std::uint64_t seen : revisions)
+    EXPECT_NE(revision(first, 0), seen) << "a copy made again is never taken for one seen";
 }
 
 TEST_F(MeshSlots, TurnOfNoMeshOrNoGroupOrAnotherVesselsVisualIsRefused) {

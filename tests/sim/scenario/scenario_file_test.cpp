@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -318,14 +320,59 @@ TEST_P(RefusedScenario, NamesFileAndLineAndLeavesNoVessel) {
 INSTANTIATE_TEST_SUITE_P(Files, RefusedScenario, ::testing::ValuesIn(badScenarios),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(ScenarioFiles, AMissingFileIsRefusedByName) {
-  sim::Simulation simulation(test::modulesDir());
-  const fs::path missing = scenarioFile("missing.scn");
-  try {
-    sim::loadScenario(simulation, missing, root());
-    FAIL() << "a missing file was read";
-  } catch (const sim::HostError& error) {
-    EXPECT_EQ(error.file(), missing.string());
+// Only a regular file is read: a FIFO with no writer would hold the load for ever, and a
+// device such as /dev/zero would be read until memory runs out.
+TEST_F(ScenarioFiles, AMissingFileOrOneThatIsNotARegularFileIsRefusedByName) {
+  const fs::path fifo = scenarioFile("fifo.scn");
+  fs::create_directories(fifo.parent_path());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<fs::path, std::string> refused[] = {
+      {scenarioFile("missing.scn"), "cannot open scenario file: no such file"},
+      {folder.path(), "cannot open scenario file: it is a folder"},
+      {fifo, "cannot open scenario file: it is a FIFO, not a regular file"},
+      {"/dev/zero", "cannot open scenario file: it is a device, not a regular file"},
+  };
+  for (const auto& [file, message] : refused) {
+    sim::Simulation simulation(test::modulesDir());
+    try {
+      sim::loadScenario(simulation, file, root());
+      ADD_FAILURE() << file << " was read";
+    } catch (const sim::HostError& error) {
+      EXPECT_EQ(error.file(), file.string());
+      EXPECT_EQ(std::string(error.what()), message);
+    }
+    EXPECT_TRUE(simulation.vessels().empty());
+  }
+}
+
+// The clock moves in steps of its resolution, which grows with the time: a step of dt_s is
+// flown within clockStepTolerance of its length up to the largest time allowed, and a
+// scenario whose clock would reach the next power of two, where the resolution doubles past
+// the tolerance, is refused.
+TEST(ScenarioClock, StepsHoldTheirToleranceAtTheLimitAndOnePastItIsRefused) {
+  sim::ScenarioDocument document;
+  document.file = "clock.scn";
+  document.timeLine = 9;
+  for (const double dt_s : {1e-4, 0.01, 0.05}) {
+    // Resolution 2^e holds in [2^(e+52), 2^(e+53)); the largest 2^e within the tolerance.
+    const int e = static_cast<int>(std::floor(std::log2(sim::clockStepTolerance * dt_s)));
+    const double nextBinade_s = std::ldexp(1.0, e + 53);
+    const double limit_s = std::nextafter(nextBinade_s, 0.0);
+    sim::Simulation simulation(test::modulesDir());
+    simulation.time_s = limit_s - 100 * dt_s;
+    EXPECT_NO_THROW(sim::refuseStuckClock(document, simulation, dt_s, limit_s)) << dt_s;
+    for (double t_s = simulation.time_s; t_s + dt_s < limit_s; t_s += dt_s) {
+      const double flown_s = (t_s + dt_s) - t_s;
+      ASSERT_LE(std::fabs(flown_s - dt_s), sim::clockStepTolerance * dt_s)
+          << "a step of " << dt_s << " s at t = " << t_s << " s flew " << flown_s << " s";
+    }
+    try {
+      sim::refuseStuckClock(document, simulation, dt_s, nextBinade_s);
+      ADD_FAILURE() << "a clock reaching " << nextBinade_s << " s passed with a step of " << dt_s;
+    } catch (const sim::HostError& error) {
+      EXPECT_EQ(error.line(), 9);
+      EXPECT_NE(std::string(error.what()).find("too large for a step"), std::string::npos);
+    }
   }
 }
 

@@ -2,15 +2,22 @@
 // runs table and the statistics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "sim/runtime/host_error.h"
 #include "sim/sweep/dispersion_file.h"
+#include "sim/sweep/footprint_chart.h"
 #include "sim/sweep/progress_line.h"
 #include "sim/sweep/run_generator.h"
 #include "sim/sweep/run_table.h"
+#include "sim/sweep/sweep_files.h"
 #include "sim/sweep/sweep_summary.h"
 
 namespace {
@@ -103,6 +110,80 @@ TEST(RunGenerator, DrawsFollowTheirDistributions) {
   EXPECT_GT(rateHigh, 2.99);
 }
 
+// No two quantities of a run share a random number, and what one draws tells nothing of what
+// another draws: each pair of inputs is uncorrelated over many runs.
+TEST(RunGenerator, DrawsOfDifferentQuantitiesAreIndependent) {
+  constexpr int drawsUsed = 6;  // the rates take two draws for each of three axes
+  for (const std::uint64_t run : {0ULL, 1ULL, 123456789ULL}) {
+    std::set<double> seen;
+    for (int q = 0; q <= static_cast<int>(Quantity::Wind); ++q)
+      for (int draw = 0; draw < drawsUsed; ++draw)
+        seen.insert(sim::cli::uniformDraw(9, run, static_cast<Quantity>(q), draw));
+    EXPECT_EQ(seen.size(), std::size_t{5 * drawsUsed}) << "two draws of run " << run << " agree";
+  }
+
+  constexpr int runs = 20000;
+  const auto d = everySpread();
+  using Inputs = sim::cli::RunInputs;
+  const std::pair<const char*, double (*)(const Inputs&)> columns[] = {
+      {"altitude", [](const Inputs& in) { return in.altitude_m; }},
+      {"speed", [](const Inputs& in) { return in.speed_m_s; }},
+      {"tilt", [](const Inputs& in) { return in.tilt_deg; }},
+      {"tilt axis", [](const Inputs& in) { return in.tiltAxis_deg; }},
+      {"rate x", [](const Inputs& in) { return in.rate_deg_s[0]; }},
+      {"rate y", [](const Inputs& in) { return in.rate_deg_s[1]; }},
+      {"rate z", [](const Inputs& in) { return in.rate_deg_s[2]; }},
+      {"wind east", [](const Inputs& in) { return in.windEast_m_s; }},
+      {"wind north", [](const Inputs& in) { return in.windNorth_m_s; }},
+  };
+  constexpr std::size_t count = std::size(columns);
+  std::vector<std::array<double, count>> values(runs);
+  for (int i = 0; i < runs; ++i) {
+    const Inputs in = sim::cli::drawRunInputs(d, 11, static_cast<std::uint64_t>(i));
+    for (std::size_t c = 0; c < count; ++c) values[i][c] = columns[c].second(in);
+  }
+  const auto correlation = [&](std::size_t a, std::size_t b) {
+    double meanA = 0, meanB = 0;
+    for (const auto& v : values) meanA += v[a] / runs, meanB += v[b] / runs;
+    double ab = 0, aa = 0, bb = 0;
+    for (const auto& v : values) {
+      ab += (v[a] - meanA) * (v[b] - meanB);
+      aa += (v[a] - meanA) * (v[a] - meanA);
+      bb += (v[b] - meanB) * (v[b] - meanB);
+    }
+    return ab / std::sqrt(aa * bb);
+  };
+  const double fourStandardErrors = 4 / std::sqrt(static_cast<double>(runs));
+  for (std::size_t a = 0; a < count; ++a)
+    for (std::size_t b = a + 1; b < count; ++b)
+      EXPECT_LT(std::fabs(correlation(a, b)), fourStandardErrors)
+          << columns[a].first << " against " << columns[b].first;
+}
+
+// A shard's runs are counted, never listed: the largest sweep starts at once, and no index
+// runs past the sweep.
+TEST(RunGenerator, ShardRunsAreCountedAtAnySize) {
+  constexpr std::uint64_t most = LLONG_MAX;
+  struct Case {
+    std::uint64_t runs, index, shards, count, last;
+  };
+  const Case cases[] = {
+      {10, 0, 1, 10, 9},
+      {10, 3, 4, 2, 7},
+      {2, 5, 8, 0, 0},
+      {most, 0, 1, most, most - 1},
+      {most, most - 1, most, 1, most - 1},
+      {most, 1, 2, most / 2, most - 2},
+  };
+  for (const Case& c : cases) {
+    const sim::cli::ShardRuns runs = sim::cli::shardRuns(c.runs, c.index, c.shards);
+    EXPECT_EQ(runs.count, c.count) << c.runs << " runs, shard " << c.index << "/" << c.shards;
+    if (runs.count > 0) {
+      EXPECT_EQ(runs.run(runs.count - 1), c.last);
+    }
+  }
+}
+
 TEST(SweepStatistics, PercentilesInterpolateAndSkipUnknownValues) {
   const auto s = sim::cli::spreadOf({4, NAN, 1, 3, 2, 5});
   EXPECT_EQ(s.count, 5u);
@@ -176,4 +257,85 @@ TEST(ProgressLine, ShowsRunsRateAndTimeLeft) {
   EXPECT_EQ(quiet.str(), "");
 }
 
+// The map is drawn as a map is read: north up, east to the right.
+TEST(FootprintChart, NorthIsUpAndEastIsRight) {
+  sim::cli::SweepSummary summary;
+  summary.runs = 3;
+  sim::cli::VesselSummary capsule;
+  capsule.name = "Capsule";
+  capsule.east_m = {0, 0, 100};
+  capsule.north_m = {100, -100, 0};
+  summary.vessels.push_back(capsule);
+  const std::string svg = sim::cli::footprintSvg(summary, "t");
+  // The landing points are the circles of radius 1.8; the legend's are larger.
+  std::vector<std::pair<double, double>> drawn;  // (x, y) in the order of the points
+  const std::string circle = "<circle cx=\"";
+  for (auto at = svg.find(circle); at != std::string::npos; at = svg.find(circle, at + 1)) {
+    std::istringstream fields(svg.substr(at + circle.size(), 64));
+    double x = 0, y = 0, r = 0;
+    fields >> x;
+    fields.ignore(64, '"');
+    fields.ignore(64, '"');
+    fields >> y;
+    fields.ignore(64, '"');
+    fields.ignore(64, '"');
+    fields >> r;
+    if (r == 1.8) drawn.emplace_back(x, y);
+  }
+  ASSERT_EQ(drawn.size(), 3u) << svg;
+  const auto& [north, south, east] = std::tie(drawn[0], drawn[1], drawn[2]);
+  EXPECT_LT(north.second, south.second) << "the point 100 m north is drawn below the one south";
+  EXPECT_EQ(north.first, south.first);
+  EXPECT_GT(east.first, north.first) << "the point 100 m east is drawn left of the others";
+  EXPECT_GT(east.second, north.second);
+  EXPECT_LT(east.second, south.second);
+}
+
 }  // namespace
+
+TEST(SweepManifest, NamesWithBlanksAndControlBytesReadBackWhole) {
+  const sim::cli::Manifest m{"Short Descent.scn",
+                             "00aa",
+                             "back\\slash\nand break.txt",
+                             "00bb",
+                             7,
+                             100,
+                             "0.01",
+                             {2, 5},
+                             "00cc",
+                             "00dd"};
+  const std::string text = m.text();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9) << text;
+  const auto back = sim::cli::parseManifest(text, "sweep.txt");
+  EXPECT_EQ(back.scenarioName, m.scenarioName);
+  EXPECT_EQ(back.dispersionsName, m.dispersionsName);
+  EXPECT_EQ(back.text(), text);
+  EXPECT_EQ(sim::cli::differingField(m, back), "");
+
+  struct Change {
+    void (*apply)(sim::cli::Manifest&);
+    const char* field;
+  };
+  const Change changes[] = {
+      {[](auto& o) { o.scenarioName = "Short Other.scn"; }, "scenario"},
+      {[](auto& o) { o.pluginsDigest = "ffff"; }, "plugins"},
+      {[](auto& o) { o.addonDigest = "ffff"; }, "addon"},
+      {[](auto& o) {
+         o.shard = {3, 5};
+       },
+       ""},
+      {[](auto& o) {
+         o.shard = {2, 6};
+       },
+       "shard count"},
+  };
+  for (const Change& c : changes) {
+    sim::cli::Manifest other = m;
+    c.apply(other);
+    EXPECT_EQ(sim::cli::differingField(m, other), c.field);
+  }
+  for (const std::string& bad : {text.substr(0, text.find("plugins")), text + "runs 5\n",
+                                 std::string("scenario 00aa x\n")}) {
+    EXPECT_THROW(sim::cli::parseManifest(bad, "sweep.txt"), sim::HostError) << bad;
+  }
+}
