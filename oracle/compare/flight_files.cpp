@@ -127,6 +127,18 @@ void readTrace(const std::string& path, double dt_s, Flight& flight) {
   const std::size_t t = column("t_s"), vessel = column("vessel"), alt = column("alt_m"),
                     vVert = column("v_vert_m_s"), air = column("airspeed_m_s"),
                     lon = column("lon_deg"), lat = column("lat_deg"), status = column("status");
+  // For the rest on the ground only; a trace without them leaves the samples' defaults.
+  const auto optional = [&](const char* name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  const std::size_t vEast = optional("v_east_m_s"), vNorth = optional("v_north_m_s");
+  const std::size_t pos[3] = {optional("x_m"), optional("y_m"), optional("z_m")};
+  const std::size_t att[4] = {optional("qw"), optional("qx"), optional("qy"), optional("qz")};
+  const bool overGround = vEast < header.size() && vNorth < header.size();
+  const bool placed =
+      std::all_of(std::begin(pos), std::end(pos),
+                  [&](std::size_t c) { return c < header.size(); }) &&
+      std::all_of(std::begin(att), std::end(att), [&](std::size_t c) { return c < header.size(); });
   bool first = true;
   for (std::size_t line = 2; std::getline(in, text); ++line) {
     const std::vector<std::string> fields = csvFields(text);
@@ -143,6 +155,13 @@ void readTrace(const std::string& path, double dt_s, Flight& flight) {
     s.lon_deg = numberField(fields, lon, path, line);
     s.lat_deg = numberField(fields, lat, path, line);
     s.landed = fields[status] == "landed";
+    if (overGround)
+      s.groundSpeed_m_s = std::hypot(numberField(fields, vEast, path, line),
+                                     numberField(fields, vNorth, path, line), s.v_vert_m_s);
+    if (placed) {
+      for (int i = 0; i < 3; ++i) s.pos_planet_m[i] = numberField(fields, pos[i], path, line);
+      for (int i = 0; i < 4; ++i) s.att[i] = numberField(fields, att[i], path, line);
+    }
     std::vector<TraceSample>& samples = traceOf(flight, fields[vessel]).samples;
     if (!samples.empty() && samples.back().step == s.step)
       samples.back() = s;

@@ -3,6 +3,7 @@
 // and the events in the order written.
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ struct TraceSample {
   double alt_m = 0;
   double v_vert_m_s = 0;
   double airspeed_m_s = 0;
+  double groundSpeed_m_s = 0;             // over the surface
+  std::array<double, 3> pos_planet_m{};   // planet frame
+  std::array<double, 4> att{1, 0, 0, 0};  // vessel to planet frame: w, x, y, z
   double lon_deg = 0;
   double lat_deg = 0;
   bool landed = false;
