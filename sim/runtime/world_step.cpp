@@ -203,7 +203,9 @@ void stepVessels(Simulation& simulation, const VesselList& vessels, double dt_s)
 
   const AirContext start = airContextOf(simulation);
   const double t1 = t0 + dt_s;
-  const double mjd1 = mjd0 + dt_s / secondsPerDay;
+  const double step_days = dt_s / secondsPerDay + simulation.mjdCarry_days;
+  const double mjd1 = mjd0 + step_days;
+  simulation.mjdCarry_days = step_days - (mjd1 - mjd0);
   simulation.time_s = t1;
   simulation.mjd = mjd1;
   const AirContext end = airContextOf(simulation);

@@ -117,6 +117,17 @@ TEST(WorldStep, PreStepThenStateUpdateThenPostStepThenTheFrameCloses) {
   EXPECT_EQ(world.simulation.mjd, mjd1);
 }
 
+// The date is the start's plus the time flown, not the sum of rounded steps: 10^5 frames of
+// 0.01 s would otherwise drift by milliseconds, and Earth turns 0.5 m in one at the descent's
+// latitude.
+TEST(WorldStep, TheDateFollowsTheTimeFlownWithoutDrift) {
+  test::TestWorld world;
+  world.simulation.mjd = 51544.5;
+  world.run(1000, 0.01);
+  constexpr double oneMicrosecond_days = 1e-6 / 86400;
+  EXPECT_NEAR(world.simulation.mjd, 51544.5 + 1000.0 / 86400, oneMicrosecond_days);
+}
+
 // A module's interface object can be replaced on a record (a test's, or one made anew): the
 // frame loop then calls the new one, not the one it called before.
 TEST(WorldStep, ANewInterfaceOnARecordGetsTheCallbacks) {
