@@ -91,8 +91,8 @@ class Simulation {
   }
   int nextSerial(HandleKind kind) { return serials_[static_cast<int>(kind)]++; }
 
-  double time_s = 0;       // simulation time
-  double mjd = 51544.5;    // modified Julian date at time_s
+  double time_s = 0;     // simulation time
+  double mjd = 51544.5;  // modified Julian date at time_s
   // What the frames' date steps lost to rounding, days: carried into the next step, so that the
   // date stays the start's plus the time flown (a step of 0.01 s is not a whole number of the
   // date's last units, and 10^5 steps would otherwise drift by milliseconds).

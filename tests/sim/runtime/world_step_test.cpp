@@ -378,6 +378,20 @@ TEST(WorldStep, VesselSagsByWeightOverStiffnessAndIsLandedAfterFiveSecondsAtRest
                  fixed, 1e-6));
 }
 
+// The frame that first finds contact is flown again in contact mode, its start's sink rate over
+// the ground limited to 1 / dt: 100 m/s at 10 ms frames.
+TEST(WorldStep, TheFirstContactLimitsTheSinkRateToOneOverTheStep) {
+  test::TestWorld world;
+  sim::Vessel& lander = standingVessel(world, 2000);
+  lander.body.pos_planet = test::above(0.5 + 0.5);  // the points 0.5 m up
+  lander.body.vel_planet += Vector3d(-150, 0, 0);   // down at 150 m/s
+  world.step(0.01);
+  EXPECT_EQ(world.named("touchdown").size(), 1u);
+  const double down_m_s = -sim::verticalSpeed_m_s(lander);
+  EXPECT_LT(down_m_s, 100.5);  // not 150: scaled to 100 m/s, then the ground's push
+  EXPECT_GT(down_m_s, 80);
+}
+
 TEST(WorldStep, AThrustingVesselIsNeverLanded) {
   test::TestWorld world;
   sim::Vessel& lander = standingVessel(world, 2000);
