@@ -196,7 +196,7 @@ int sweep(const SweepOptions& options, std::ostream& out, bool showProgress) {
     vesselNames.push_back(vessel.name);
     if (vessel.name == dispersedVessel(modules)->name) capsule = &vessel;
   }
-  const LandingFrame frame = landingFrameAt(capsule->pos_planet);
+  const LandingFrame frame = landingFrameAt(capsule->pos_fixed);
 
   const ShardRuns runs = shardRuns(options.runs, shard.index, shard.count);
   const unsigned cores = usableCores();

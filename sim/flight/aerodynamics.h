@@ -15,7 +15,7 @@ namespace sim::flight {
 
 enum class LiftPlane {
   Vertical,    // lift in the y-z plane, pitch moment about +x
-  Horizontal,  // lift in the x-z plane, yaw moment about -y
+  Horizontal,  // lift in the x-z plane, yaw moment about +y
 };
 
 // Lift, moment and drag coefficients for an angle of attack (rad), Mach and Reynolds number.
@@ -27,7 +27,8 @@ struct AirfoilParams {
   Eigen::Vector3d ref_vessel = Eigen::Vector3d::Zero();  // where lift and drag act, m
   CoefficientFunction coefficients = nullptr;
   double chord_m = 0;
-  double area_m2 = 0;
+  double area_m2 = 0;  // 0: the vessel's projected cross section, and no moment
+  Eigen::Vector3d crossSections_m2 = Eigen::Vector3d::Zero();  // the vessel's, for area 0
 };
 
 // Lifting-body forces are all skipped while the forward airspeed is exactly zero.
@@ -52,10 +53,15 @@ Eigen::Vector3d liftingBodyDamping(const Eigen::Vector3d& rotDrag, double crossS
                                    const Airflow& flow, const Eigen::Vector3d& angvel_vessel,
                                    const Eigen::Vector3d& pmi_m2, double mass_kg, double dt_s);
 
+// The backward coefficient is kept with the vessel's caps but not used: the forward one counts
+// whatever the sign of the axial airspeed.
 struct BodyDragParams {
   Eigen::Vector3d crossSections_m2 = Eigen::Vector3d::Constant(20);
-  double cwZPos = 0.1, cwZNeg = 0.3, cwX = 0.3, cwY = 0.3;
+  double cwZPos = 0.1, cwX = 0.3, cwY = 0.3;
 };
+
+// Below this airspeed a plain body feels no air at all, m/s.
+inline constexpr double plainBodyStillAir_m_s = 1e-8;
 
 // Drag of a plain body, vessel frame, acting at the centre of gravity.
 Eigen::Vector3d bodyDrag(const BodyDragParams& body, const Airflow& flow);
@@ -80,10 +86,17 @@ inline Eigen::Vector3d liftDirection(LiftPlane plane, const Eigen::Vector3d& v) 
                                       : Eigen::Vector3d(v.z() * scale, 0, -v.x() * scale);
 }
 
-// The axis about which a positive moment coefficient turns the vessel to a larger angle of
-// attack.
+// The axis of the moment coefficient: +x for a vertical airfoil, +y for a horizontal one.
 inline Eigen::Vector3d momentAxis(LiftPlane plane) {
-  return plane == LiftPlane::Vertical ? Eigen::Vector3d(1, 0, 0) : Eigen::Vector3d(0, -1, 0);
+  return plane == LiftPlane::Vertical ? Eigen::Vector3d(1, 0, 0) : Eigen::Vector3d(0, 1, 0);
+}
+
+// The area an airfoil without one of its own works with: the cross section seen along the
+// airspeed in its plane. A horizontal airfoil takes the z cross section for both terms.
+inline double projectedArea_m2(LiftPlane plane, const Eigen::Vector3d& unit,
+                               const Eigen::Vector3d& cs) {
+  return plane == LiftPlane::Vertical ? std::abs(unit.z()) * cs.z() + std::abs(unit.y()) * cs.y()
+                                      : std::abs(unit.z()) * cs.z() + std::abs(unit.x()) * cs.z();
 }
 
 }  // namespace aerodynamics_detail
@@ -101,13 +114,18 @@ inline void addAirfoilLoads(const AirfoilParams& airfoil, const Airflow& flow, W
   double cl = 0, cm = 0, cd = 0;
   airfoil.coefficients(angleOfAttack(airfoil.plane, flow.vel_vessel), flow.mach(),
                        reynoldsNumber(flow, airfoil.chord_m), &cl, &cm, &cd);
-  const double qS = flow.dynamicPressure_Pa * airfoil.area_m2;
+  const bool ownArea = airfoil.area_m2 != 0;
+  const double area_m2 = ownArea ? airfoil.area_m2
+                                 : aerodynamics_detail::projectedArea_m2(
+                                       airfoil.plane, flow.unit_vessel, airfoil.crossSections_m2);
+  const double qS = flow.dynamicPressure_Pa * area_m2;
   const Eigen::Vector3d drag = scaled(flow.unit_vessel, -cd * qS);
   const Eigen::Vector3d lift =
       scaled(aerodynamics_detail::liftDirection(airfoil.plane, flow.vel_vessel), cl * qS);
   loads.addAt(sumOf(drag, lift), airfoil.ref_vessel);
-  addTo(loads.torque_vessel,
-        scaled(aerodynamics_detail::momentAxis(airfoil.plane), cm * qS * airfoil.chord_m));
+  if (ownArea)
+    addTo(loads.torque_vessel,
+          scaled(aerodynamics_detail::momentAxis(airfoil.plane), cm * qS * airfoil.chord_m));
 }
 
 inline void addDragElementLoads(double drag, double factor, const Eigen::Vector3d& ref_vessel,
@@ -133,13 +151,12 @@ inline Eigen::Vector3d liftingBodyDamping(const Eigen::Vector3d& rotDrag, double
 }
 
 inline Eigen::Vector3d bodyDrag(const BodyDragParams& body, const Airflow& flow) {
-  if (flow.speed_m_s == 0) return Eigen::Vector3d::Zero();
+  if (flow.speed_m_s < plainBodyStillAir_m_s) return Eigen::Vector3d::Zero();
   const Eigen::Vector3d& unit = flow.unit_vessel;
-  const double cwZ = unit.z() >= 0 ? body.cwZPos : body.cwZNeg;
   const Eigen::Vector3d& cs = body.crossSections_m2;
   const double area =
       0.5 * (body.cwX * cs.x() * std::abs(unit.x()) + body.cwY * cs.y() * std::abs(unit.y()) +
-             cwZ * cs.z() * std::abs(unit.z()));
+             body.cwZPos * cs.z() * std::abs(unit.z()));
   return scaled(unit, -flow.dynamicPressure_Pa * area);
 }
 

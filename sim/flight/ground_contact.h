@@ -1,5 +1,8 @@
-// Three-point ground contact with the spherical surface at the mean radius: a spring and
-// damper at each touchdown point below the ground, and friction against the slip.
+// Ground contact on the spherical surface at the mean radius, point by point and axis by axis:
+// at each touchdown point below the surface a spring and damper along the normal and friction
+// along and across the vessel's long axis, each axis's friction capped so that it cannot
+// reverse the centre of gravity's slip within one sub-step, and the whole torque capped so that
+// it cannot turn the vessel by more than 10 degrees within one.
 #pragma once
 
 #include <Eigen/Core>
@@ -19,23 +22,26 @@ struct ContactParams {
 };
 
 struct ContactLoads {
-  Eigen::Vector3d force_planet = Eigen::Vector3d::Zero();
+  Eigen::Vector3d force_vessel = Eigen::Vector3d::Zero();
   Eigen::Vector3d torque_vessel = Eigen::Vector3d::Zero();
   int pointsInContact = 0;
 };
 
-// Contact is looked for only this close to the ground: below 2 x size of altitude.
-inline bool withinContactRange(double alt_m, double size_m) {
-  return alt_m < 2 * size_m;
-}
+// Contact is looked for only while the centre of gravity is at most 2 x size, and at most
+// 10 km, above the surface.
+bool withinContactRange(double alt_m, double size_m);
 
-// Depth of a touchdown point below the ground, m; negative above it.
+// Depth of a touchdown point below the surface, m; negative above it.
 double pointDepth_m(const BodyState& body, const Eigen::Vector3d& point_vessel);
 
-// The ground's loads on the body. At depth d (capped at 1 m) a point feels k d - c v_n along
-// the local vertical, and friction mu k min(d, 0.1) against its slip, scaled by
-// sqrt(0.1 |v_slip|) below 10 m/s and capped so that within dt it cannot reverse the slip.
+// The contact flag a frame ends with: some touchdown point lies below the horizontal plane
+// through the surface under the centre of gravity.
+bool belowGroundPlane(const ContactParams& contact, const BodyState& body);
+
+// The ground's loads on the body, vessel frame. groundVel_planet is the velocity of the
+// ground under the centre of gravity; h_s the integration sub-step.
 ContactLoads groundContact(const ContactParams& contact, const BodyState& body,
-                           const MassProperties& mass, double dt_s);
+                           const Eigen::Vector3d& groundVel_planet, const MassProperties& mass,
+                           double h_s);
 
 }  // namespace sim::flight

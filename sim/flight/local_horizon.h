@@ -1,10 +1,12 @@
-// The local horizon at a point of the planet frame: the directions east, north and up. The
-// planet's axis is the planet frame's +z (north pole at +z), so at a point on +x east is +y.
-// On the axis itself, where east is undefined, east is taken as +x.
+// The local horizon at a point of the planet frame: the directions east, north and up, about
+// Earth's real axis at the date the EarthFrame holds. On the axis itself, where east is
+// undefined, east is taken along the planet-fixed +z at longitude 0.
 #pragma once
 
 #include <Eigen/Core>
-#include <Eigen/Geometry>
+#include <cmath>
+
+#include "sim/flight/earth_frame.h"
 
 namespace sim::flight {
 
@@ -19,15 +21,17 @@ struct LocalHorizon {
   }
 };
 
-inline LocalHorizon localHorizonAt(const Eigen::Vector3d& pos_planet) {
+inline LocalHorizon localHorizonAt(const Eigen::Vector3d& pos_planet, const EarthFrame& earth) {
   LocalHorizon horizon;
-  const double r_m = pos_planet.norm();
-  if (!(r_m > 0)) return horizon;
-  horizon.up_planet = pos_planet / r_m;
-  const Eigen::Vector3d east = Eigen::Vector3d::UnitZ().cross(horizon.up_planet);
-  const double eastNorm = east.norm();
-  horizon.east_planet = eastNorm > 0 ? Eigen::Vector3d(east / eastNorm) : Eigen::Vector3d::UnitX();
-  horizon.north_planet = horizon.up_planet.cross(horizon.east_planet);
+  if (!(pos_planet.norm() > 0)) return horizon;
+  const Eigen::Vector3d p = earth.toFixed(pos_planet);
+  const SurfaceCoordinates where = surfaceCoordinatesOf(p);
+  const double sinLng = std::sin(where.lng_rad), cosLng = std::cos(where.lng_rad);
+  const double sinLat = std::sin(where.lat_rad), cosLat = std::cos(where.lat_rad);
+  horizon.up_planet = earth.toPlanet(p / where.radius_m);
+  horizon.east_planet = earth.toPlanet(Eigen::Vector3d(-sinLng, 0, cosLng));
+  horizon.north_planet =
+      earth.toPlanet(Eigen::Vector3d(-sinLat * cosLng, cosLat, -sinLat * sinLng));
   return horizon;
 }
 

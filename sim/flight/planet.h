@@ -1,4 +1,5 @@
-// The planet the vessels fly over: a sphere that does not rotate, centred on the planet frame.
+// The planet the vessels fly over: a sphere centred on the planet frame, its gravity that of a
+// point mass. Its rotation is in earth_frame.h.
 #pragma once
 
 #include <Eigen/Core>
@@ -8,7 +9,8 @@
 
 namespace sim::flight {
 
-inline constexpr double earthGM_m3_s2 = 3.986004418e14;
+// The gravitational constant 6.67259e-11 times Earth's mass 5.973698968e24 kg.
+inline constexpr double earthGM_m3_s2 = 6.67259e-11 * 5.973698968e24;
 inline constexpr double earthRadius_m = 6.37101e6;  // mean radius: altitude 0
 
 // Height above the mean radius of a point given in the planet frame.

@@ -19,14 +19,9 @@ void addThrustLoads(const ThrusterParams& thruster, double level, double pressur
 }
 
 double propellantFlow_kg_s(const ThrusterParams& thruster, double level, double efficiency) {
-  if (thruster.isp0_m_s <= 0 || efficiency <= 0) return 0;
-  return thruster.maxThrust_N * level / (efficiency * thruster.isp0_m_s);
-}
-
-double supplyFraction(double mass_kg, double demand_kg_s, double dt_s) {
-  if (mass_kg <= 0) return 0;
-  const double demand_kg = demand_kg_s * dt_s;
-  return demand_kg <= mass_kg ? 1 : mass_kg / demand_kg;
+  if (efficiency <= 0) return 0;
+  const double isp_m_s = thruster.isp0_m_s > 0 ? thruster.isp0_m_s : defaultIsp_m_s;
+  return thruster.maxThrust_N * level / (efficiency * isp_m_s);
 }
 
 }  // namespace sim::flight

@@ -25,12 +25,11 @@ double pressureScale(const ThrusterParams& thruster, double pressure_Pa);
 void addThrustLoads(const ThrusterParams& thruster, double level, double pressure_Pa,
                     Wrench& loads);
 
-// Propellant flow at `level`, the vacuum value whatever the pressure, kg/s. A thruster
-// without a specific impulse uses none.
-double propellantFlow_kg_s(const ThrusterParams& thruster, double level, double efficiency);
+// The specific impulse a thruster created without one gets for its flow, m/s.
+inline constexpr double defaultIsp_m_s = 5e4;
 
-// The part of a step's demand that a tank holding mass_kg can meet: 1, or less in the step
-// that empties it.
-double supplyFraction(double mass_kg, double demand_kg_s, double dt_s);
+// Propellant flow at `level`, the vacuum value whatever the pressure, kg/s. A thruster
+// without a specific impulse flows at the default one.
+double propellantFlow_kg_s(const ThrusterParams& thruster, double level, double efficiency);
 
 }  // namespace sim::flight

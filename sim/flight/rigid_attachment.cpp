@@ -39,7 +39,7 @@ BodyState riderState(const BodyState& parent, const RiderOffset& offset) {
   BodyState child;
   child.att = (parent.att * offset.childToParent).normalized();
   child.pos_planet = parent.pos_planet + parent.att * offset.pos_parent;
-  child.vel_planet = pointVelocity(parent, offset.pos_parent);
+  child.vel_planet = parent.vel_planet;
   child.angvel_vessel = offset.childToParent.conjugate() * parent.angvel_vessel;
   return child;
 }
@@ -49,9 +49,10 @@ BodyState riderState(const BodyState& parent, const AttachPoint& parentPoint,
   return riderState(parent, riderOffset(parentPoint, childPoint));
 }
 
-void separate(const BodyState& parent, const AttachPoint& parentPoint, double speed_m_s,
-              BodyState& child) {
-  child.vel_planet += parent.att * (parentPoint.dir.normalized() * speed_m_s);
+Eigen::Vector3d releaseVelocity(const BodyState& parent, const RiderOffset& offset,
+                                const AttachPoint& parentPoint, double speed_m_s) {
+  return pointVelocity(parent, offset.pos_parent) +
+         parent.att * (parentPoint.dir.normalized() * speed_m_s);
 }
 
 }  // namespace sim::flight

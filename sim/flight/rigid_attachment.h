@@ -27,15 +27,15 @@ struct RiderOffset {
 // direction turned opposite the parent's and its rotation vector parallel to the parent's.
 RiderOffset riderOffset(const AttachPoint& parentPoint, const AttachPoint& childPoint);
 
-// The rider's state: it moves with the parent's velocity at its own centre and turns with
-// the parent.
+// The rider's state: it moves with the parent's centre-of-gravity velocity (without the
+// parent's rotation term) and turns with the parent.
 BodyState riderState(const BodyState& parent, const RiderOffset& offset);
 BodyState riderState(const BodyState& parent, const AttachPoint& parentPoint,
                      const AttachPoint& childPoint);
 
-// Separation: the child gains speed_m_s along the parent point's direction, in the planet
-// frame. The parent gets no recoil.
-void separate(const BodyState& parent, const AttachPoint& parentPoint, double speed_m_s,
-              BodyState& child);
+// Separation: the child gets the velocity of its own place in the parent's motion, and gains
+// speed_m_s along the parent point's direction, in the planet frame. The parent gets no recoil.
+Eigen::Vector3d releaseVelocity(const BodyState& parent, const RiderOffset& offset,
+                                const AttachPoint& parentPoint, double speed_m_s);
 
 }  // namespace sim::flight

@@ -5,6 +5,7 @@
 #include "sim/flight/planet.h"
 #include "sim/outputs/json_line.h"
 #include "sim/outputs/terminal_text.h"
+#include "sim/runtime/world_step.h"
 
 namespace sim::cli {
 namespace {
@@ -31,8 +32,9 @@ EventRecord EventRecorder::base(const Simulation& simulation, const Vessel& vess
   record.t_s = simulation.time_s;
   record.vessel = vessel.name;
   record.vesselClass = vessel.className;
-  record.alt_m = flight::altitudeOf(vessel.body.pos_planet);
-  record.speed_m_s = vessel.body.vel_planet.norm();
+  // The readout: during clbkPostStep, where a module acts, it is the frame's new state.
+  record.alt_m = vessel.altitude_m;
+  record.speed_m_s = groundSpeed_m_s(simulation, vessel);
   record.event = std::move(event);
   return record;
 }

@@ -30,24 +30,27 @@ void appendVector(std::string& row, const Eigen::Vector3d& v) {
   for (int i = 0; i < 3; ++i) appendNumber(row, v[i]);
 }
 
-// The status, and where the vessel is and how it moves over the planet's surface: longitude
-// and latitude, then the velocity's east and north parts.
-void appendOverGround(std::string& row, const Vessel& vessel) {
+// The status, and where the vessel is and how it moves over the turning surface: planet-fixed
+// longitude and latitude, then the east and north parts of the velocity over the ground.
+void appendOverGround(std::string& row, const Vessel& vessel, const flight::EarthFrame& earth) {
   row += vessel.status == FlightStatus::Landed ? ",landed" : ",flying";
   const Eigen::Vector3d& pos = vessel.body.pos_planet;
-  const flight::LocalHorizon horizon = flight::localHorizonAt(pos);
-  appendNumber(row, std::atan2(pos.y(), pos.x()) * degreesPerRadian);
-  appendNumber(row, std::atan2(pos.z(), std::hypot(pos.x(), pos.y())) * degreesPerRadian);
-  appendNumber(row, vessel.body.vel_planet.dot(horizon.east_planet));
-  appendNumber(row, vessel.body.vel_planet.dot(horizon.north_planet));
+  const flight::LocalHorizon horizon = flight::localHorizonAt(pos, earth);
+  const flight::SurfaceCoordinates where = flight::surfaceCoordinatesOf(earth.toFixed(pos));
+  const Eigen::Vector3d overGround =
+      vessel.body.vel_planet - flight::surfaceVelocity_planet(earth, pos);
+  appendNumber(row, where.lng_rad * degreesPerRadian);
+  appendNumber(row, where.lat_rad * degreesPerRadian);
+  appendNumber(row, overGround.dot(horizon.east_planet));
+  appendNumber(row, overGround.dot(horizon.north_planet));
 }
 
 std::string rowOf(const Simulation& simulation, const Vessel& vessel, std::size_t dragColumns) {
   const flight::BodyState& body = vessel.body;
-  const double alt_m = flight::altitudeOf(body.pos_planet);
-  const flight::Airflow air =
-      flight::airflowOf(body.att.conjugate() * airVelocity_planet(vessel, simulation.wind),
-                        flight::standardAtmosphere(alt_m));
+  const double alt_m = vessel.status == FlightStatus::Landed ? vessel.landed.alt_m
+                                                             : flight::altitudeOf(body.pos_planet);
+  const AirContext context = airContextOf(simulation);
+  const flight::Airflow air = airAt(body, context).flow;
   std::string row = csvNumber(simulation.time_s) + ',' + csvField(vessel.name);
   appendNumber(row, alt_m);
   appendNumber(row, verticalSpeed_m_s(vessel));
@@ -60,7 +63,7 @@ std::string rowOf(const Simulation& simulation, const Vessel& vessel, std::size_
     appendNumber(row, part);
   appendVector(row, body.angvel_vessel);
   appendNumber(row, vessel.totalMass_kg());
-  appendOverGround(row, vessel);
+  appendOverGround(row, vessel, context.earth);
   for (std::size_t i = 0; i < dragColumns; ++i) {
     row += ',';
     if (i < vessel.dragElements.size() && vessel.dragElements[i].drag != nullptr)

@@ -14,6 +14,17 @@ void placeRiderChain(Vessel& vessel, int depth) {
   placeRider(vessel);
 }
 
+void placePendingRiderChain(Vessel& vessel, int depth) {
+  Attachment* link = vessel.parentLink();
+  if (link == nullptr) return;
+  Vessel& parent = *link->mate->owner;
+  if (depth < deepestRiderChain) placePendingRiderChain(parent, depth + 1);
+  placeRider(vessel);  // the fit, and the frame-start pose on the frame-start parent
+  vessel.nextBody = flight::riderState(parent.stepPending ? parent.nextBody : parent.body,
+                                       vessel.riderFit.offset);
+  vessel.stepPending = true;
+}
+
 Eigen::Vector3d toEigen(const VECTOR3& v) {
   return {v.x, v.y, v.z};
 }
@@ -38,6 +49,10 @@ void placeRiderWithCarriers(Vessel& child) {
   placeRiderChain(child, 0);
 }
 
+void placePendingRiderWithCarriers(Vessel& child) {
+  placePendingRiderChain(child, 0);
+}
+
 void attachChild(Attachment& parentPoint, Vessel& child, Attachment& childLink) {
   parentPoint.child = &child;
   childLink.mate = &parentPoint;
@@ -46,13 +61,21 @@ void attachChild(Attachment& parentPoint, Vessel& child, Attachment& childLink) 
   placeRider(child);
 }
 
-void releaseChild(Vessel& parent, Attachment& parentPoint, double speed_m_s) {
+void releaseChild(Vessel& parent, Attachment& parentPoint, double speed_m_s,
+                  const Eigen::Vector3d& earthShift_planet) {
   Vessel& child = *parentPoint.child;
   placeRider(child);
+  const Eigen::Vector3d vel_planet =
+      flight::releaseVelocity(parent.body, child.riderFit.offset, pointOf(parentPoint), speed_m_s);
   if (Attachment* link = child.parentLink()) link->mate = nullptr;
   child.setParentLink(nullptr);
   parentPoint.child = nullptr;
-  flight::separate(parent.body, pointOf(parentPoint), speed_m_s, child.body);
+  child.lastAccelerationValid = false;
+  child.body.vel_planet = vel_planet;
+  if (child.stepPending) {  // from clbkPostStep: back to where it was at the frame's start
+    child.nextBody.pos_planet = child.body.pos_planet + earthShift_planet;
+    child.nextBody.vel_planet = vel_planet;
+  }
 }
 
 }  // namespace sim

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/flight/earth_frame.h"
+#include "sim/flight/surface_pose.h"
 #include "sim/runtime/host_error.h"
 #include "sim/runtime/line_fields.h"
 #include "sim/runtime/scenario_block.h"
@@ -27,6 +29,8 @@ constexpr int velocityDecimals = 4;
 constexpr int angleDecimals = 3;
 constexpr int angularVelocityDecimals = 4;
 constexpr int levelDecimals = 6;
+constexpr int surfaceAngleDecimals = 7;
+constexpr int headingDecimals = 2;
 
 // The rest of the line after `keyword` when the line begins with it, letter case ignored.
 const char* afterKeyword(const char* line, std::string_view keyword) {
@@ -50,6 +54,13 @@ Eigen::Vector3d readVector(const KeyFields& line) {
   Eigen::Vector3d v;
   for (int i = 0; i < 3; ++i) v[i] = readNumber(line.fields[i], line.key);
   return v;
+}
+
+double readSingle(const KeyFields& line) {
+  if (line.fields.size() != 1)
+    throw HostError(std::string(line.key) + ": want 1 number, found " +
+                    std::to_string(line.fields.size()) + " fields");
+  return readNumber(line.fields[0], line.key);
 }
 
 FlightStatus readStatus(const KeyFields& line) {
@@ -114,6 +125,21 @@ void readHostLine(VesselStatus& record, const char* line) {
   };
   if (const char* rest = afterKeyword(line, "STATUS")) {
     record.status = readStatus(fields("STATUS", rest));
+    if (*record.status == FlightStatus::Landed) {  // these must follow it
+      record.arot_deg.reset();
+      record.heading_deg.reset();
+    }
+  } else if (const char* rest = afterKeyword(line, "POS")) {
+    const KeyFields pos = fields("POS", rest);
+    if (pos.fields.size() != 2)
+      throw HostError("POS: want longitude and latitude, found " +
+                      std::to_string(pos.fields.size()) + " fields");
+    record.lngLat_deg = Eigen::Vector2d(readNumber(pos.fields[0], "POS longitude", -360, 360),
+                                        readNumber(pos.fields[1], "POS latitude", -90, 90));
+  } else if (const char* rest = afterKeyword(line, "HEADING")) {
+    record.heading_deg = readSingle(fields("HEADING", rest));
+  } else if (const char* rest = afterKeyword(line, "ALT")) {
+    record.alt_m = readSingle(fields("ALT", rest));
   } else if (const char* rest = afterKeyword(line, "RPOS")) {
     record.pos_planet = readVector(fields("RPOS", rest));
   } else if (const char* rest = afterKeyword(line, "RVEL")) {
@@ -122,6 +148,7 @@ void readHostLine(VesselStatus& record, const char* line) {
     record.arot_deg = readVector(fields("AROT", rest));
   } else if (const char* rest = afterKeyword(line, "VROT")) {
     record.vrot_deg_s = readVector(fields("VROT", rest));
+    if (record.status == FlightStatus::Landed) record.alt_m = record.vrot_deg_s->x();
   } else if (const char* rest = afterKeyword(line, "ATTACHED")) {
     record.attached = readAttached(rest, record.currentLine());
   } else if (const char* rest = afterKeyword(line, "PRPLEVEL")) {
@@ -181,6 +208,20 @@ std::string thrusterValue(const Vessel& vessel) {
   return text;
 }
 
+// A Landed vessel's place on the turning surface: POS, HEADING, ALT and its attitude against
+// the planet-fixed frame.
+void writeLandedLines(const Vessel& vessel, ScenarioBlockWriter& writer) {
+  const Vessel::LandedPose& landed = vessel.landed;
+  const flight::SurfaceCoordinates where = flight::surfaceCoordinatesOf(landed.pos_fixed);
+  writer.write("STATUS", "Landed Earth");
+  writer.write("POS", fixed(where.lng_rad * degPerRad, surfaceAngleDecimals) + " " +
+                          fixed(where.lat_rad * degPerRad, surfaceAngleDecimals));
+  writer.write("HEADING",
+               fixed(flight::headingOf_deg(landed.pos_fixed, landed.att_fixed), headingDecimals));
+  writer.write("ALT", fixed(landed.alt_m, positionDecimals));
+  writer.write("AROT", fixed(eulerFromAttitude(landed.att_fixed), angleDecimals));
+}
+
 }  // namespace
 
 void parseHostStateLine(Vessel&, const char* line, void* status) {
@@ -196,15 +237,18 @@ void parseHostStateLine(Vessel&, const char* line, void* status) {
 void writeHostStateLines(const Vessel& vessel, FILEHANDLE scn) {
   auto* writer = dynamic_cast<ScenarioBlockWriter*>(scn);
   if (writer == nullptr) return;
-  const flight::BodyState& body = vessel.body;
-  writer->write("STATUS",
-                vessel.status == FlightStatus::Landed ? "Landed Earth" : "Orbiting Earth");
-  writer->write("RPOS", fixed(body.pos_planet, positionDecimals));
-  writer->write("RVEL", fixed(body.vel_planet, velocityDecimals));
-  writer->write("AROT", fixed(eulerFromAttitude(body.att), angleDecimals));
-  if (!body.angvel_vessel.isZero(0))
-    writer->write("VROT",
-                  fixed(Eigen::Vector3d(body.angvel_vessel * degPerRad), angularVelocityDecimals));
+  if (vessel.status == FlightStatus::Landed && vessel.parentLink() == nullptr) {
+    writeLandedLines(vessel, *writer);
+  } else {
+    const flight::BodyState& body = vessel.body;
+    writer->write("STATUS", "Orbiting Earth");
+    writer->write("RPOS", fixed(body.pos_planet, positionDecimals));
+    writer->write("RVEL", fixed(body.vel_planet, velocityDecimals));
+    writer->write("AROT", fixed(eulerFromAttitude(body.att), angleDecimals));
+    if (!body.angvel_vessel.isZero(0))
+      writer->write(
+          "VROT", fixed(Eigen::Vector3d(body.angvel_vessel * degPerRad), angularVelocityDecimals));
+  }
   if (const Attachment* link = vessel.parentLink()) writer->write("ATTACHED", attachedValue(*link));
   if (auto levels = propellantValue(vessel); !levels.empty()) writer->write("PRPLEVEL", levels);
   if (auto levels = thrusterValue(vessel); !levels.empty()) writer->write("THLEVEL", levels);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/flight/sun_angles.h"
 #include "sim/flight/wind.h"
 #include "sim/runtime/call_log.h"
 #include "sim/runtime/host_context.h"
@@ -92,8 +93,16 @@ class Simulation {
 
   double time_s = 0;     // simulation time
   double mjd = 51544.5;  // modified Julian date at time_s
-  int flightModel = 1;   // level passed to ovcInit
-  flight::Wind wind;     // calm unless set
+  // What the frames' date steps lost to rounding, days: carried into the next step, so that the
+  // date stays the start's plus the time flown (a step of 0.01 s is not a whole number of the
+  // date's last units, and 10^5 steps would otherwise drift by milliseconds).
+  double mjdCarry_days = 0;
+  int flightModel = 1;     // level passed to ovcInit
+  flight::Wind wind;       // calm unless set
+  flight::SunTracker sun;  // the Sun over Earth, for the upper atmosphere
+  // The length of the frame whose new state is pending (from the state update until the frame
+  // closes, so during clbkPostStep); 0 outside it.
+  double openFrame_s = 0;
 
  private:
   // Drops the vessel from the index by name, putting a namesake in its place.

@@ -2,9 +2,11 @@
 // in the call log.
 #include "host/oapi.h"
 #include "host/vessel.h"
+#include "sim/flight/sun_angles.h"
 #include "sim/runtime/attachments.h"
 #include "sim/runtime/call_recorder.h"
 #include "sim/runtime/host_state_lines.h"
+#include "sim/runtime/simulation.h"
 #include "sim/runtime/vessel_record.h"
 #include "sim/runtime/visual_meshes.h"
 
@@ -65,7 +67,13 @@ int thrusterIndex(const Vessel& v, const Thruster& thruster) {
 // Releases the child on `att` and announces it.
 [[gnu::noinline]] void detach(Vessel& v, Attachment& att, double vel) {
   Vessel* child = att.child;
-  releaseChild(v, att, vel);
+  const Simulation* simulation = currentContext().simulation;
+  const Eigen::Vector3d earthShift_planet =
+      simulation != nullptr && simulation->openFrame_s > 0
+          ? Eigen::Vector3d(-flight::earthOrbitalVelocity_planet(simulation->mjd) *
+                            simulation->openFrame_s)
+          : Eigen::Vector3d::Zero();
+  releaseChild(v, att, vel, earthShift_planet);
   emit({.kind = "detach", .vessel = &v, .text = att.id, .other = child});
 }
 
@@ -124,9 +132,14 @@ void VESSEL::SetRotDrag(const VECTOR3& rd) const {
 }
 
 void VESSEL::SetSurfaceFrictionCoeff(double mu_lng, double mu_lat) const {
-  sim::self(hVessel_).caps.muLng = mu_lng;
-  sim::self(hVessel_).caps.muLat = mu_lat;
-  record(sim::self(hVessel_).id, "SetSurfaceFrictionCoeff", {arg(mu_lng), arg(mu_lat)});
+  sim::Vessel& v = sim::self(hVessel_);
+  v.caps.muLng = mu_lng;
+  v.caps.muLat = mu_lat;
+  if (v.touchdown) {  // the points take the new coefficients too
+    v.touchdown->muLng = mu_lng;
+    v.touchdown->muLat = mu_lat;
+  }
+  record(v.id, "SetSurfaceFrictionCoeff", {arg(mu_lng), arg(mu_lat)});
 }
 
 void VESSEL::SetTouchdownPoints(const VECTOR3& pt1, const VECTOR3& pt2, const VECTOR3& pt3) const {
@@ -140,6 +153,7 @@ void VESSEL::SetTouchdownPoints(const VECTOR3& pt1, const VECTOR3& pt2, const VE
   td.muLng = v.caps.muLng;
   td.muLat = v.caps.muLat;
   v.touchdown = td;
+  if (v.status == sim::FlightStatus::Landed) v.takeOffRequested = true;  // counts as a force
   record(v.id, "SetTouchdownPoints", {arg(pt1), arg(pt2), arg(pt3)});
 }
 

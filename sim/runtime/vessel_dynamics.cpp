@@ -2,10 +2,7 @@
 
 #include <cstddef>
 
-#include "sim/flight/airflow.h"
-#include "sim/flight/ground_contact.h"
 #include "sim/flight/planet.h"
-#include "sim/flight/propulsion.h"
 #include "sim/flight/rotation.h"
 
 namespace sim {
@@ -15,19 +12,31 @@ Eigen::Vector3d toEigen(const VECTOR3& v) {
   return {v.x, v.y, v.z};
 }
 
-double flowOf(const Thruster& thruster) {
-  if (thruster.level <= 0) return 0;
-  const double efficiency = thruster.tank != nullptr ? thruster.tank->efficiency : 1;
-  return flight::propellantFlow_kg_s(thrusterParams(thruster), thruster.level, efficiency);
+void addLiftingBodyLoads(const Vessel& vessel, const flight::Airflow& flow, double mass_kg,
+                         double dt_s, flight::Wrench& loads) {
+  if (!flight::liftingBodyLoadsApply(flow)) return;  // no axial airspeed: nothing at all
+  for (const auto& airfoil : vessel.airfoils)
+    flight::addAirfoilLoads(airfoilParams(*airfoil, vessel.caps), flow, loads);
+  for (const DragElement& element : vessel.dragElements)
+    if (element.drag != nullptr)
+      flight::addDragElementLoads(*element.drag, element.factor, toEigen(element.ref), flow, loads);
+  flight::addTo(loads.torque_vessel,
+                flight::liftingBodyDamping(
+                    toEigen(vessel.caps.rotDrag), vessel.caps.crossSections_m2.y, flow,
+                    vessel.body.angvel_vessel, toEigen(vessel.caps.effectivePmi()), mass_kg, dt_s));
 }
 
-// The air's trend where the vessel is: the one kept from its last step while the vessel has
-// not moved since, else worked out afresh.
-flight::AtmosphereTrend airAt(const Vessel& vessel) {
-  const Eigen::Vector3d& pos = vessel.body.pos_planet;
-  const Eigen::Vector3d& kept = vessel.airAheadPos_planet;
-  if (pos.x() == kept.x() && pos.y() == kept.y() && pos.z() == kept.z()) return vessel.airAhead;
-  return flight::atmosphereTrend(flight::altitudeOf(pos));
+void addPlainBodyLoads(const Vessel& vessel, const flight::Airflow& flow, double mass_kg,
+                       flight::Wrench& loads) {
+  if (flow.speed_m_s < flight::plainBodyStillAir_m_s) return;
+  flight::addTo(loads.force_vessel, flight::bodyDrag(bodyDragParams(vessel.caps), flow));
+  flight::addTo(loads.torque_vessel,
+                flight::bodyDamping(toEigen(vessel.caps.rotDrag), vessel.caps.size_m, mass_kg,
+                                    flow.density_kg_m3, vessel.body.angvel_vessel));
+}
+
+bool nonZero(const Eigen::Vector3d& v) {
+  return v.x() != 0 || v.y() != 0 || v.z() != 0;
 }
 
 }  // namespace
@@ -43,7 +52,7 @@ flight::ThrusterParams thrusterParams(const Thruster& thruster) {
   return params;
 }
 
-flight::AirfoilParams airfoilParams(const Airfoil& airfoil) {
+flight::AirfoilParams airfoilParams(const Airfoil& airfoil, const ClassCaps& caps) {
   flight::AirfoilParams params;
   params.plane = airfoil.align == LIFT_HORIZONTAL ? flight::LiftPlane::Horizontal
                                                   : flight::LiftPlane::Vertical;
@@ -51,6 +60,7 @@ flight::AirfoilParams airfoilParams(const Airfoil& airfoil) {
   params.coefficients = airfoil.coefficients;
   params.chord_m = airfoil.chord_m;
   params.area_m2 = airfoil.area_m2;
+  params.crossSections_m2 = toEigen(caps.crossSections_m2);
   return params;
 }
 
@@ -58,7 +68,6 @@ flight::BodyDragParams bodyDragParams(const ClassCaps& caps) {
   flight::BodyDragParams params;
   params.crossSections_m2 = toEigen(caps.crossSections_m2);
   params.cwZPos = caps.cwZPos;
-  params.cwZNeg = caps.cwZNeg;
   params.cwX = caps.cwX;
   params.cwY = caps.cwY;
   return params;
@@ -74,96 +83,93 @@ flight::ContactParams contactParams(const TouchdownPoints& touchdown) {
   return params;
 }
 
-double massFlow_kg_s(const Vessel& vessel, double dt_s) {
-  double flow_kg_s = 0;
-  for (const auto& tank : vessel.tanks) {
-    const double demand = demandOn(vessel, *tank);
-    flow_kg_s += demand * flight::supplyFraction(tank->mass_kg, demand, dt_s);
-  }
-  return flow_kg_s;
+bool isFiring(const Thruster& thruster) {
+  return thruster.level > 0 && thruster.tank != nullptr && thruster.tank->mass_kg > 0;
 }
 
-bool anyEngineOn(const Vessel& vessel) {
+bool anyThrusterFiring(const Vessel& vessel) {
   for (const auto& thruster : vessel.thrusters)
-    if (thruster->level > 0) return true;
+    if (isFiring(*thruster) && thruster->maxThrust_N > 0) return true;
   return false;
 }
 
 double demandOn(const Vessel& vessel, const Propellant& tank) {
   double demand_kg_s = 0;
   for (const auto& thruster : vessel.thrusters)
-    if (thruster->tank == &tank) demand_kg_s += flowOf(*thruster);
+    if (thruster->tank == &tank && thruster->level > 0)
+      demand_kg_s +=
+          flight::propellantFlow_kg_s(thrusterParams(*thruster), thruster->level, tank.efficiency);
   return demand_kg_s;
 }
 
-double effectiveLevel(const Vessel& vessel, const Thruster& thruster, double dt_s) {
-  if (thruster.level <= 0 || thruster.tank == nullptr) return thruster.level;
-  return thruster.level *
-         flight::supplyFraction(thruster.tank->mass_kg, demandOn(vessel, *thruster.tank), dt_s);
+Eigen::Vector3d airVelocity_planet(const flight::BodyState& body, const AirContext& context) {
+  return flight::airVelocity_planet(context.wind, context.earth, body.pos_planet);
 }
 
-VesselDynamics::VesselDynamics(const Vessel& vessel, const flight::Wind& wind, double dt_s)
-    : vessel_(vessel),
-      dt_s_(dt_s),
-      startMass_kg_(vessel.totalMass_kg()),
-      massFlow_kg_s_(massFlow_kg_s(vessel, dt_s)),
-      pmi_m2_(toEigen(vessel.caps.effectivePmi())),
-      rotDrag_(toEigen(vessel.caps.rotDrag)),
-      lifting_(!vessel.airfoils.empty()),
-      enginesOn_(anyEngineOn(vessel)),
-      bodyDrag_(bodyDragParams(vessel.caps)),
-      air_(airAt(vessel)),
-      wind_planet_(flight::windVelocity_planet(wind, vessel.body.pos_planet)) {}
+AirAt airAt(const flight::BodyState& body, const AirContext& context) {
+  AirAt at;
+  at.air = flight::earthAtmosphere(flight::altitudeOf(body.pos_planet), context.sun);
+  const Eigen::Vector3d relative_planet =
+      flight::differenceOf(body.vel_planet, airVelocity_planet(body, context));
+  at.flow = flight::airflowOf(flight::unrotated(body.att, relative_planet), at.air);
+  return at;
+}
 
-flight::StateRate VesselDynamics::operator()(const flight::BodyState& state, double tau_s) const {
-  const double mass_kg = startMass_kg_ - massFlow_kg_s_ * tau_s;
-  const double r_m = flight::lengthOf(state.pos_planet);
-  const double alt_m = r_m - flight::earthRadius_m;
-  const flight::AtmosphereSample air = air_.around(alt_m);
-  const flight::Airflow flow = flight::airflowOf(
-      flight::unrotated(state.att, flight::differenceOf(state.vel_planet, wind_planet_)), air);
-
+flight::Wrench thrustLoads(const Vessel& vessel, double pressure_Pa) {
   flight::Wrench loads;
-  if (lifting_) {
-    addLiftingBodyLoads(flow, state, mass_kg, loads);
-  } else {
-    flight::addTo(loads.force_vessel, flight::bodyDrag(bodyDrag_, flow));
-    flight::addTo(loads.torque_vessel,
-                  flight::bodyDamping(rotDrag_, vessel_.caps.size_m, mass_kg, flow.density_kg_m3,
-                                      state.angvel_vessel));
-  }
-  if (enginesOn_) addThrust(air.pressure_Pa, loads);
-  Eigen::Vector3d force_planet =
-      flight::plusScaled(flight::rotated(state.att, loads.force_vessel), mass_kg,
-                         flight::gravityAcceleration(state.pos_planet, r_m));
-  const flight::MassProperties mass{mass_kg, pmi_m2_};
-  if (vessel_.touchdown && flight::withinContactRange(alt_m, vessel_.caps.size_m)) {
-    const flight::ContactLoads ground =
-        flight::groundContact(contactParams(*vessel_.touchdown), state, mass, dt_s_);
-    flight::addTo(force_planet, ground.force_planet);
-    flight::addTo(loads.torque_vessel, ground.torque_vessel);
-  }
-  return flight::rigidBodyRate(state, mass, force_planet, loads.torque_vessel);
+  for (const auto& thruster : vessel.thrusters)
+    if (isFiring(*thruster))
+      flight::addThrustLoads(thrusterParams(*thruster), thruster->level, pressure_Pa, loads);
+  return loads;
 }
 
-void VesselDynamics::addLiftingBodyLoads(const flight::Airflow& flow,
-                                         const flight::BodyState& state, double mass_kg,
-                                         flight::Wrench& loads) const {
-  for (const auto& airfoil : vessel_.airfoils)
-    flight::addAirfoilLoads(airfoilParams(*airfoil), flow, loads);
-  for (const DragElement& element : vessel_.dragElements)
-    if (element.drag != nullptr)
-      flight::addDragElementLoads(*element.drag, element.factor, toEigen(element.ref), flow, loads);
-  flight::addTo(loads.torque_vessel,
-                flight::liftingBodyDamping(rotDrag_, vessel_.caps.crossSections_m2.y, flow,
-                                           state.angvel_vessel, pmi_m2_, mass_kg, dt_s_));
+HeldLoads heldLoads(const Vessel& vessel, const AirContext& context, double dt_s) {
+  HeldLoads held;
+  held.mass_kg = vessel.totalMass_kg();
+  const AirAt at = airAt(vessel.body, context);
+  held.wrench = thrustLoads(vessel, at.air.pressure_Pa);
+  if (!vessel.airfoils.empty())
+    addLiftingBodyLoads(vessel, at.flow, held.mass_kg, dt_s, held.wrench);
+  else
+    addPlainBodyLoads(vessel, at.flow, held.mass_kg, held.wrench);
+  held.anyLoad = nonZero(held.wrench.force_vessel) || nonZero(held.wrench.torque_vessel);
+  return held;
 }
 
-void VesselDynamics::addThrust(double pressure_Pa, flight::Wrench& loads) const {
-  for (const auto& thruster : vessel_.thrusters) {
-    const double level = effectiveLevel(vessel_, *thruster, dt_s_);
-    if (level > 0) flight::addThrustLoads(thrusterParams(*thruster), level, pressure_Pa, loads);
+StageDynamics::StageDynamics(const Vessel& vessel, const HeldLoads& loads,
+                             const flight::EarthFrame& earth, bool contactMode, double h_s)
+    : vessel_(vessel),
+      loads_(loads),
+      earth_(earth),
+      contactMode_(contactMode),
+      h_s_(h_s),
+      pmi_m2_(toEigen(vessel.caps.effectivePmi())),
+      forcePerMass_vessel_(flight::scaled(loads.wrench.force_vessel, 1 / loads.mass_kg)) {
+  if (vessel.touchdown) contact_ = contactParams(*vessel.touchdown);
+}
+
+flight::Acceleration StageDynamics::operator()(const flight::BodyState& state, double) const {
+  const double r_m = flight::lengthOf(state.pos_planet);
+  flight::Acceleration acc;
+  acc.linear_planet = flight::sumOf(flight::rotated(state.att, forcePerMass_vessel_),
+                                    flight::gravityAcceleration(state.pos_planet, r_m));
+  Eigen::Vector3d torque = loads_.wrench.torque_vessel;
+  if (contact_ && flight::withinContactRange(r_m - flight::earthRadius_m, vessel_.caps.size_m)) {
+    if (contactMode_) {
+      const flight::MassProperties mass{loads_.mass_kg, pmi_m2_};
+      const flight::ContactLoads ground = flight::groundContact(
+          *contact_, state, flight::surfaceVelocity_planet(earth_, state.pos_planet), mass, h_s_);
+      acc.linear_planet = flight::plusScaled(acc.linear_planet, 1 / loads_.mass_kg,
+                                             flight::rotated(state.att, ground.force_vessel));
+      flight::addTo(torque, ground.torque_vessel);
+    } else {
+      for (const Eigen::Vector3d& point : contact_->points_vessel)
+        if (flight::pointDepth_m(state, point) > 0) foundContact_ = true;
+    }
   }
+  acc.angular_vessel = flight::angularAcceleration(pmi_m2_, state.angvel_vessel,
+                                                   flight::scaled(torque, 1 / loads_.mass_kg));
+  return acc;
 }
 
 }  // namespace sim

@@ -1,71 +1,98 @@
-// A free vessel's record seen by the flight model over one step: the derivative of its state
-// for the integrator, and the propellant its engines draw.
+// A free vessel's record seen by the flight model over one frame: the loads it holds through
+// the frame, worked out once from the frame's start, and the accelerations of the integration
+// stages, where only gravity and the ground are evaluated afresh.
 #pragma once
 
 #include <Eigen/Core>
 
 #include "sim/flight/aerodynamics.h"
+#include "sim/flight/airflow.h"
 #include "sim/flight/atmosphere.h"
 #include "sim/flight/body_state.h"
+#include "sim/flight/earth_frame.h"
 #include "sim/flight/ground_contact.h"
+#include "sim/flight/propagator.h"
 #include "sim/flight/propulsion.h"
 #include "sim/flight/rigid_body.h"
+#include "sim/flight/sun_angles.h"
 #include "sim/flight/wind.h"
 #include "sim/runtime/vessel_record.h"
 
 namespace sim {
 
+// What the air and the ground depend on at one date: Earth's orientation, the Sun over it and
+// the wind.
+struct AirContext {
+  flight::EarthFrame earth;
+  flight::SunAngles sun;
+  flight::Wind wind;
+};
+
 // ---- The vessel record seen as flight-model descriptions ----
 
 flight::ThrusterParams thrusterParams(const Thruster& thruster);
-flight::AirfoilParams airfoilParams(const Airfoil& airfoil);
+flight::AirfoilParams airfoilParams(const Airfoil& airfoil, const ClassCaps& caps);
 flight::BodyDragParams bodyDragParams(const ClassCaps& caps);
 flight::ContactParams contactParams(const TouchdownPoints& touchdown);
 
 // ---- Propellant ----
 
-// Propellant leaving the vessel over a step of dt_s, kg/s.
-double massFlow_kg_s(const Vessel& vessel, double dt_s);
-bool anyEngineOn(const Vessel& vessel);
-// Propellant a tank's engines ask for at their present levels, kg/s.
+// A thruster fires when its level is above 0 and its tank holds propellant (or it has none).
+bool isFiring(const Thruster& thruster);
+bool anyThrusterFiring(const Vessel& vessel);
+// Propellant a tank's firing thrusters draw at their present levels, kg/s: the vacuum flow.
 double demandOn(const Vessel& vessel, const Propellant& tank);
-// The level a thruster really runs at over a step of dt_s: its own, scaled down in the step
-// in which its tank runs dry. A thruster without a tank needs none.
-double effectiveLevel(const Vessel& vessel, const Thruster& thruster, double dt_s);
 
-// ---- Dynamics ----
+// ---- The air ----
 
-// The derivative of a free vessel's state, for the integrator. What stays fixed over the step
-// is read from the record once, when the step begins: mass and its flow, inertia, the drag
-// constants, the air's trend and the wind. Mass and thruster levels are those of the step; the mass
-// falls linearly over it as the tanks drain. The air is followed from the step's start by its
-// rates of change, which is as exact as the scheme's second order needs. The record must
-// outlive the object and stay unchanged while it is used.
-class VesselDynamics {
+// The air's velocity at the vessel's place, planet frame: the turning ground's, plus the wind.
+Eigen::Vector3d airVelocity_planet(const flight::BodyState& body, const AirContext& context);
+// The vessel's flow through the air and the air's state there.
+struct AirAt {
+  flight::AtmosphereSample air;
+  flight::Airflow flow;
+};
+AirAt airAt(const flight::BodyState& body, const AirContext& context);
+
+// ---- Loads held through a frame ----
+
+struct HeldLoads {
+  flight::Wrench wrench;  // vessel frame
+  double mass_kg = 1;     // the frame-start mass, by which they are divided
+  bool anyLoad = false;   // thrust or aerodynamics gave a force or moment
+};
+
+// Thrust, aerodynamic forces and moments, drag elements and rotational damping, from the
+// vessel's frame-start state, for a frame of dt_s.
+HeldLoads heldLoads(const Vessel& vessel, const AirContext& context, double dt_s);
+// The thrust alone: all a Landed vessel can feel.
+flight::Wrench thrustLoads(const Vessel& vessel, double pressure_Pa);
+
+// ---- Stage accelerations ----
+
+// The accelerations of an integration stage: the held loads turned with the stage's attitude,
+// gravity at its place and, in contact mode, the ground's loads at its state. In flight mode
+// the ground is only looked for: a stage with a touchdown point below the surface is noted.
+// The record must outlive the object and stay unchanged while it is used.
+class StageDynamics {
  public:
-  VesselDynamics(const Vessel& vessel, const flight::Wind& wind, double dt_s);
+  StageDynamics(const Vessel& vessel, const HeldLoads& loads, const flight::EarthFrame& earth,
+                bool contactMode, double h_s);
 
-  // The derivative of `state`, tau_s seconds into the step.
-  flight::StateRate operator()(const flight::BodyState& state, double tau_s) const;
+  flight::Acceleration operator()(const flight::BodyState& state, double tau_s) const;
+
+  bool foundContact() const { return foundContact_; }
 
  private:
-  void addLiftingBodyLoads(const flight::Airflow& flow, const flight::BodyState& state,
-                           double mass_kg, flight::Wrench& loads) const;
-  void addThrust(double pressure_Pa, flight::Wrench& loads) const;
-
   const Vessel& vessel_;
-  double dt_s_;
-  double startMass_kg_;
-  double massFlow_kg_s_;
+  const HeldLoads& loads_;
+  const flight::EarthFrame& earth_;
+  bool contactMode_;
+  double h_s_;
   Eigen::Vector3d pmi_m2_;
-  Eigen::Vector3d rotDrag_;
-  bool lifting_;
-  bool enginesOn_;
-  flight::BodyDragParams bodyDrag_;
-  flight::AtmosphereTrend air_;
-  // The wind where the step starts, held over the step's few metres; zero when calm, which
-  // leaves the velocity unchanged to the last bit.
-  Eigen::Vector3d wind_planet_;
+  Eigen::Vector3d forcePerMass_vessel_;
+  std::optional<flight::ContactParams> contact_;
+  mutable bool foundContact_ = false;
 };
 
 }  // namespace sim

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "host/vessel.h"
-#include "sim/flight/atmosphere.h"
 #include "sim/flight/body_state.h"
+#include "sim/flight/landing_watch.h"
+#include "sim/flight/propagator.h"
 #include "sim/flight/rigid_attachment.h"
 #include "sim/runtime/host_objects.h"
 
@@ -66,19 +67,32 @@ class Vessel : public HostObject {
 
   flight::BodyState body;
   FlightStatus status = FlightStatus::Flying;
-  // Refreshed by the flight model after each state update; tests may set them directly.
+  // Refreshed by the flight model after each state update; tests may set them directly. They
+  // describe the frame's new state already while clbkPostStep runs.
   double altitude_m = 0;
   double mach = 0;
-  // The air's trend at a free vessel's position after its last step, worked out beside the
-  // readouts for the next step's start. The next step uses it only while the vessel is still
-  // at that position to the last bit; NaN until the first step.
-  flight::AtmosphereTrend airAhead;
-  Eigen::Vector3d airAheadPos_planet =
-      Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
+  // The frame's new state while the frame is open: `body` reads as at the frame's start until
+  // the frame closes (after clbkPostStep) and takes this one.
+  flight::BodyState nextBody;
+  bool stepPending = false;
+  // The accelerations at the end of the last integration sub-step, which the next sub-step's
+  // first stage reuses; not valid before the vessel's first free frame.
+  flight::Acceleration lastAcceleration;
+  bool lastAccelerationValid = false;
   // Ground bookkeeping of the flight model.
+  bool inContact = false;        // the contact flag: some touchdown point below the ground plane
   bool touchedDown = false;      // the first ground contact has been announced
   bool groundedAtStart = false;  // on the ground since the flight began, not yet lifted off
-  double restTime_s = 0;         // time spent at rest on the ground with no thrust
+  flight::LandingWatch landingWatch;
+  // A Landed vessel's pose, fixed in the planet-fixed frame.
+  struct LandedPose {
+    Eigen::Vector3d pos_fixed = Eigen::Vector3d::Zero();            // the centre of gravity, m
+    Eigen::Quaterniond att_fixed = Eigen::Quaterniond::Identity();  // vessel to planet-fixed
+    double alt_m = 0;  // height of the centre of gravity over the surface, frozen at landing
+  } landed;
+  // Set when a force or SetTouchdownPoints takes a Landed vessel back into flight: it flies
+  // from the next frame on.
+  bool takeOffRequested = false;
   // Where this vessel sits on its parent, worked out once for the link it hangs by.
   struct RiderFit {
     const Attachment* link = nullptr;

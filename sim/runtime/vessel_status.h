@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/flight/earth_frame.h"
 #include "sim/runtime/vessel_record.h"
 
 namespace sim {
@@ -45,6 +46,12 @@ class VesselStatus {
   std::optional<Eigen::Vector3d> vel_planet;  // m/s
   std::optional<Eigen::Vector3d> arot_deg;    // Euler angles (a, b, g) of the scenario lines
   std::optional<Eigen::Vector3d> vrot_deg_s;  // angular velocity, vessel frame
+  // The landed lines: where on the surface (longitude, latitude), the heading, and the height
+  // of the centre of gravity. In a Landed block ALT and VROT share one slot: the later wins,
+  // VROT with its first number.
+  std::optional<Eigen::Vector2d> lngLat_deg;
+  std::optional<double> heading_deg;
+  std::optional<double> alt_m;
   std::optional<AttachedLine> attached;
   std::map<int, double> propellantLevels;  // tank index -> fill fraction
   std::map<int, double> thrusterLevels;    // thruster index -> level
@@ -66,8 +73,10 @@ class VesselStatus {
 // vessel starts on the ground, where it was saved with its tanks as they were); every
 // thruster to its listed level, 0 when unlisted. Notes whether the vessel starts on the
 // ground (noteStartOnGround). ATTACHED is resolved by the scenario loader once every vessel
-// exists.
+// exists. A Landed vessel is frozen where its lines put it, in Earth's frame at the scenario's
+// date (`earth`).
 void applyVesselStatus(Vessel& vessel, const VesselStatus& status,
-                       std::vector<std::string>& warnings);
+                       std::vector<std::string>& warnings,
+                       const flight::EarthFrame& earth = flight::earthFrameAt(flight::epochMjd));
 
 }  // namespace sim

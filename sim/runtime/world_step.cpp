@@ -3,34 +3,27 @@
 #include <cmath>
 #include <cstddef>
 
-#include "sim/flight/atmosphere.h"
 #include "sim/flight/ground_contact.h"
 #include "sim/flight/planet.h"
+#include "sim/flight/propagator.h"
 #include "sim/flight/propulsion.h"
 #include "sim/runtime/attachments.h"
-#include "sim/runtime/vessel_dynamics.h"
 
 namespace sim {
 namespace {
 
 constexpr double secondsPerDay = 86400;
-constexpr double restTimeSlack_s = 1e-9;  // summed steps fall a rounding short of 5 s
-
-Eigen::Vector3d toEigen(const VECTOR3& v) {
-  return {v.x, v.y, v.z};
-}
+// In the redo of a frame that first finds contact, the centre of gravity's sink rate over the
+// ground is limited to this share of 10 / dt.
+constexpr double firstContactSinkShare = 0.1;
+constexpr double firstContactSinkScale_m = 10;
+constexpr double deepestStartContact_m = 1;
 
 bool isFree(const Vessel& vessel) {
-  return vessel.status == FlightStatus::Flying && vessel.parentLink() == nullptr;
+  return vessel.parentLink() == nullptr;
 }
 
 // ---- Propellant ----
-
-bool isThrusting(const Vessel& vessel) {
-  for (const auto& thruster : vessel.thrusters)
-    if (thruster->maxThrust_N > 0 && effectiveLevel(vessel, *thruster, 1) > 0) return true;
-  return false;
-}
 
 void setLevel(Simulation& simulation, Vessel& vessel, std::size_t index, double level) {
   Thruster& thruster = *vessel.thrusters[index];
@@ -44,21 +37,22 @@ void setLevel(Simulation& simulation, Vessel& vessel, std::size_t index, double 
                    .index = static_cast<int>(index)});
 }
 
-// A thruster whose tank is empty gives no force, and its level drops to 0.
+// A thruster whose tank is empty, or that has none, gives no force, and its level drops to 0.
 void shutDownDryThrusters(Simulation& simulation, Vessel& vessel) {
   for (std::size_t i = 0; i < vessel.thrusters.size(); ++i) {
     const Thruster& thruster = *vessel.thrusters[i];
-    if (thruster.level > 0 && thruster.tank != nullptr && thruster.tank->mass_kg <= 0)
+    if (thruster.level > 0 && (thruster.tank == nullptr || thruster.tank->mass_kg <= 0))
       setLevel(simulation, vessel, i, 0);
   }
 }
 
+// Each tank gives its thrusters' flow over the frame at once, clipped at empty.
 void drainTanks(Simulation& simulation, Vessel& vessel, double dt_s) {
   for (std::size_t i = 0; i < vessel.tanks.size(); ++i) {
     Propellant& tank = *vessel.tanks[i];
     if (tank.mass_kg <= 0) continue;
-    const double demand = demandOn(vessel, tank);
-    const double used_kg = demand * flight::supplyFraction(tank.mass_kg, demand, dt_s) * dt_s;
+    const double used_kg = demandOn(vessel, tank) * dt_s;
+    if (used_kg <= 0) continue;
     tank.mass_kg = used_kg >= tank.mass_kg ? 0 : tank.mass_kg - used_kg;
     if (tank.mass_kg == 0)
       simulation.emit({.kind = "propellant_empty",
@@ -71,39 +65,107 @@ void drainTanks(Simulation& simulation, Vessel& vessel, double dt_s) {
   shutDownDryThrusters(simulation, vessel);
 }
 
-// ---- Forces and the state update ----
+// ---- The state update ----
 
-bool touchesGround(const Vessel& vessel) {
-  if (!vessel.touchdown || !flight::withinContactRange(vessel.altitude_m, vessel.caps.size_m))
-    return false;
-  for (const VECTOR3& point : vessel.touchdown->points)
-    if (flight::pointDepth_m(vessel.body, toEigen(point)) > 0) return true;
-  return false;
+struct FrameResult {
+  flight::BodyState end;
+  flight::Acceleration endAcceleration;
+  bool foundContact = false;
+};
+
+FrameResult integrateFrame(const Vessel& vessel, const flight::BodyState& start,
+                           const flight::Acceleration* reused, const HeldLoads& loads,
+                           const flight::EarthFrame& earth, flight::StepPlan plan, bool contactMode,
+                           double dt_s) {
+  const double h_s = dt_s / plan.substeps;
+  const StageDynamics stage(vessel, loads, earth, contactMode, h_s);
+  FrameResult result;
+  result.endAcceleration = reused != nullptr ? *reused : stage(start, 0);
+  result.end = start;
+  for (int i = 0; i < plan.substeps; ++i)
+    result.end = flight::propagate(plan.level, result.end, result.endAcceleration, h_s, stage,
+                                   result.endAcceleration);
+  result.foundContact = stage.foundContact();
+  return result;
 }
 
-bool isResting(const Vessel& vessel) {
-  return vessel.body.vel_planet.norm() < restSpeed_m_s &&
-         vessel.body.angvel_vessel.norm() < restAngularSpeed_rad_s && !isThrusting(vessel);
+// In the redo of a frame that first finds contact: a sink rate over the ground faster than
+// 1 / dt (at the default share) is scaled down to it, with the whole ground-relative velocity.
+flight::BodyState withLimitedSinkRate(const flight::BodyState& start,
+                                      const flight::EarthFrame& earth, double dt_s) {
+  const double limit_m_s = -firstContactSinkShare * firstContactSinkScale_m / dt_s;
+  const Eigen::Vector3d ground = flight::surfaceVelocity_planet(earth, start.pos_planet);
+  const Eigen::Vector3d relative = start.vel_planet - ground;
+  const double radial_m_s = relative.dot(start.pos_planet.normalized());
+  if (!(radial_m_s < limit_m_s)) return start;
+  flight::BodyState limited = start;
+  limited.vel_planet = ground + relative * (limit_m_s / radial_m_s);
+  return limited;
 }
 
-void land(Simulation& simulation, Vessel& vessel) {
-  vessel.status = FlightStatus::Landed;
-  vessel.body.vel_planet.setZero();
-  vessel.body.angvel_vessel.setZero();
-  vessel.mach = 0;
+void capTurnRate(flight::BodyState& body) {
+  const double rate = body.angvel_vessel.norm();
+  if (rate > maxAngularSpeed_rad_s) body.angvel_vessel *= maxAngularSpeed_rad_s / rate;
+}
+
+void flyFreeVessel(Simulation& simulation, Vessel& vessel, const AirContext& start, double dt_s) {
+  shutDownDryThrusters(simulation, vessel);
+  const HeldLoads loads = heldLoads(vessel, start, dt_s);
+  const flight::Acceleration* reused =
+      vessel.lastAccelerationValid ? &vessel.lastAcceleration : nullptr;
+  FrameResult result;
+  if (!vessel.inContact) {
+    result =
+        integrateFrame(vessel, vessel.body, reused, loads, start.earth,
+                       flight::flightStepPlan(dt_s, vessel.body.angvel_vessel.norm()), false, dt_s);
+  }
+  if (vessel.inContact || result.foundContact) {
+    const flight::BodyState from =
+        vessel.inContact ? vessel.body : withLimitedSinkRate(vessel.body, start.earth, dt_s);
+    result = integrateFrame(vessel, from, reused, loads, start.earth, flight::contactStepPlan, true,
+                            dt_s);
+  }
+  vessel.nextBody = result.end;
+  capTurnRate(vessel.nextBody);
+  vessel.lastAcceleration = result.endAcceleration;
+  vessel.lastAccelerationValid = true;
+  vessel.stepPending = true;
+  drainTanks(simulation, vessel, dt_s);
+}
+
+// A Landed vessel rides with the ground; a firing thruster takes it back into flight.
+void holdLandedVessel(Simulation& simulation, Vessel& vessel, const flight::EarthFrame& end,
+                      double dt_s) {
+  shutDownDryThrusters(simulation, vessel);
+  if (anyThrusterFiring(vessel)) vessel.takeOffRequested = true;
+  drainTanks(simulation, vessel, dt_s);
+  vessel.nextBody = landedState(vessel, end);
+  vessel.stepPending = true;
+}
+
+// ---- Closing the frame ----
+
+void land(Simulation& simulation, Vessel& vessel, const flight::EarthFrame& earth) {
+  freezeLanded(vessel, earth);
   simulation.emit({.kind = "landed", .vessel = &vessel, .text = {}, .other = nullptr});
 }
 
-void followGround(Simulation& simulation, Vessel& vessel, double dt_s) {
-  if (!touchesGround(vessel)) {
-    vessel.restTime_s = 0;
-    if (vessel.groundedAtStart) {  // lifted off: its next contact is a touchdown again
-      vessel.groundedAtStart = false;
-      vessel.touchedDown = false;
-    }
-    return;
+void takeOff(Vessel& vessel) {
+  vessel.status = FlightStatus::Flying;
+  vessel.takeOffRequested = false;
+  vessel.lastAccelerationValid = false;
+  vessel.body.angvel_vessel.setZero();
+}
+
+void followGround(Simulation& simulation, Vessel& vessel, const flight::EarthFrame& earth) {
+  vessel.inContact = vessel.touchdown &&
+                     flight::withinContactRange(vessel.altitude_m, vessel.caps.size_m) &&
+                     flight::belowGroundPlane(contactParams(*vessel.touchdown), vessel.body);
+  if (!vessel.inContact && vessel.groundedAtStart) {  // lifted off: its next contact counts
+    vessel.groundedAtStart = false;
+    vessel.touchedDown = false;
   }
-  if (!vessel.touchedDown) {
+  if (vessel.inContact && !vessel.touchedDown) {
     vessel.touchedDown = true;
     simulation.emit({.kind = "touchdown",
                      .vessel = &vessel,
@@ -111,19 +173,22 @@ void followGround(Simulation& simulation, Vessel& vessel, double dt_s) {
                      .other = nullptr,
                      .value = verticalSpeed_m_s(vessel)});
   }
-  vessel.restTime_s = isResting(vessel) ? vessel.restTime_s + dt_s : 0;
-  if (vessel.restTime_s >= landingRestTime_s - restTimeSlack_s) land(simulation, vessel);
+  const bool watching = vessel.inContact && !anyThrusterFiring(vessel);
+  if (vessel.landingWatch.atFrameEnd(watching, simulation.time_s,
+                                     earth.toFixed(vessel.body.pos_planet), vessel.body.att))
+    land(simulation, vessel, earth);
 }
 
-void flyFreeVessel(Simulation& simulation, Vessel& vessel, double dt_s) {
-  shutDownDryThrusters(simulation, vessel);
-  const VesselDynamics dynamics(vessel, simulation.wind, dt_s);
-  vessel.body = flight::heunStep(vessel.body, dt_s, dynamics);
-  drainTanks(simulation, vessel, dt_s);
-  refreshFlightReadouts(vessel, simulation.wind);
-  vessel.airAhead = flight::atmosphereTrend(vessel.altitude_m);
-  vessel.airAheadPos_planet = vessel.body.pos_planet;
-  followGround(simulation, vessel, dt_s);
+void closeFrame(Simulation& simulation, Vessel& vessel, const flight::EarthFrame& earth) {
+  if (!vessel.stepPending) return;
+  vessel.body = vessel.nextBody;
+  vessel.stepPending = false;
+  if (!isFree(vessel)) return;
+  if (vessel.status == FlightStatus::Landed) {
+    if (vessel.takeOffRequested) takeOff(vessel);
+    return;
+  }
+  followGround(simulation, vessel, earth);
 }
 
 template <class VesselList>
@@ -136,48 +201,117 @@ void stepVessels(Simulation& simulation, const VesselList& vessels, double dt_s)
       simulation.dispatch(&vessel, [&] { callbacks->clbkPreStep(t0, dt_s, mjd0); });
   }
 
+  const AirContext start = airContextOf(simulation);
   const double t1 = t0 + dt_s;
-  const double mjd1 = mjd0 + dt_s / secondsPerDay;
+  const double step_days = dt_s / secondsPerDay + simulation.mjdCarry_days;
+  const double mjd1 = mjd0 + step_days;
+  simulation.mjdCarry_days = step_days - (mjd1 - mjd0);
   simulation.time_s = t1;
   simulation.mjd = mjd1;
+  const AirContext end = airContextOf(simulation);
 
-  for (std::size_t i = 0; i < vessels.size(); ++i)
-    if (isFree(*vessels[i])) flyFreeVessel(simulation, *vessels[i], dt_s);
   for (std::size_t i = 0; i < vessels.size(); ++i) {
     Vessel& vessel = *vessels[i];
-    if (vessel.parentLink() == nullptr) continue;
-    placeRiderWithCarriers(vessel);
-    refreshFlightReadouts(vessel, simulation.wind);
+    if (!isFree(vessel)) continue;
+    if (vessel.status == FlightStatus::Landed)
+      holdLandedVessel(simulation, vessel, end.earth, dt_s);
+    else
+      flyFreeVessel(simulation, vessel, start, dt_s);
+  }
+  for (std::size_t i = 0; i < vessels.size(); ++i)
+    if (!isFree(*vessels[i])) placePendingRiderWithCarriers(*vessels[i]);
+
+  // The readouts describe the new state while clbkPostStep runs.
+  for (std::size_t i = 0; i < vessels.size(); ++i) {
+    Vessel& vessel = *vessels[i];
+    if (!vessel.stepPending) continue;
+    const flight::BodyState current = vessel.body;
+    vessel.body = vessel.nextBody;
+    refreshFlightReadouts(vessel, end);
+    vessel.body = current;
   }
 
+  simulation.openFrame_s = dt_s;
   for (std::size_t i = 0; i < vessels.size(); ++i) {
     Vessel& vessel = *vessels[i];
     if (VESSEL2* callbacks = vessel.callbacks())
       simulation.dispatch(&vessel, [&] { callbacks->clbkPostStep(t1, dt_s, mjd1); });
   }
-}
+  simulation.openFrame_s = 0;
 
-}  // namespace
+  for (std::size_t i = 0; i < vessels.size(); ++i) closeFrame(simulation, *vessels[i], end.earth);
+}
 
 // In contact as the ground model sees it, no deeper than its depth cap: a vessel found deeper
 // is inside the planet, not on it.
 bool startsInContact(const Vessel& vessel) {
-  constexpr double deepestContact_m = 1;
   if (!vessel.touchdown || !flight::withinContactRange(vessel.altitude_m, vessel.caps.size_m))
     return false;
   for (const VECTOR3& point : vessel.touchdown->points) {
-    const double depth_m = flight::pointDepth_m(vessel.body, toEigen(point));
-    if (depth_m > 0 && depth_m <= deepestContact_m) return true;
+    const double depth_m =
+        flight::pointDepth_m(vessel.body, Eigen::Vector3d(point.x, point.y, point.z));
+    if (depth_m > 0 && depth_m <= deepestStartContact_m) return true;
   }
   return false;
+}
+
+}  // namespace
+
+AirContext airContextOf(const Simulation& simulation) {
+  return {flight::earthFrameAt(simulation.mjd), simulation.sun.at(simulation.mjd), simulation.wind};
+}
+
+void refreshFlightReadouts(Vessel& vessel, const AirContext& context) {
+  if (vessel.status == FlightStatus::Landed) {
+    vessel.altitude_m = vessel.landed.alt_m;
+    vessel.mach = 0;
+    return;
+  }
+  vessel.altitude_m = flight::altitudeOf(vessel.body.pos_planet);
+  const AirAt at = airAt(vessel.body, context);
+  vessel.mach = flight::machNumber(at.flow.speed_m_s, at.air.temperature_K);
+}
+
+void refreshFlightReadouts(Vessel& vessel) {
+  refreshFlightReadouts(vessel, AirContext{flight::earthFrameAt(flight::epochMjd), {}, {}});
+}
+
+void refreshFlightReadouts(Simulation& simulation) {
+  const AirContext context = airContextOf(simulation);
+  for (const auto& vessel : simulation.vessels()) refreshFlightReadouts(*vessel, context);
 }
 
 bool noteStartOnGround(Vessel& vessel) {
   refreshFlightReadouts(vessel);
   const bool onGround = vessel.status == FlightStatus::Landed || startsInContact(vessel);
   vessel.groundedAtStart = onGround;
+  vessel.inContact = vessel.status != FlightStatus::Landed && startsInContact(vessel);
   if (onGround) vessel.touchedDown = true;
   return onGround;
+}
+
+void freezeLanded(Vessel& vessel, const flight::EarthFrame& earth) {
+  vessel.status = FlightStatus::Landed;
+  vessel.landed.pos_fixed = earth.toFixed(vessel.body.pos_planet);
+  vessel.landed.att_fixed =
+      Eigen::Quaterniond(earth.fixedToPlanet.transpose() * vessel.body.att.toRotationMatrix())
+          .normalized();
+  vessel.landed.alt_m = flight::altitudeOf(vessel.body.pos_planet);
+  vessel.body = landedState(vessel, earth);
+  vessel.altitude_m = vessel.landed.alt_m;
+  vessel.mach = 0;
+  vessel.lastAccelerationValid = false;
+  vessel.takeOffRequested = false;
+}
+
+flight::BodyState landedState(const Vessel& vessel, const flight::EarthFrame& earth) {
+  flight::BodyState state;
+  state.pos_planet = earth.toPlanet(vessel.landed.pos_fixed);
+  state.att = Eigen::Quaterniond(earth.fixedToPlanet * vessel.landed.att_fixed.toRotationMatrix())
+                  .normalized();
+  state.vel_planet = flight::surfaceVelocity_planet(earth, state.pos_planet);
+  state.angvel_vessel.setZero();
+  return state;
 }
 
 bool hasFiniteState(const Vessel& vessel) {
@@ -196,20 +330,10 @@ double verticalSpeed_m_s(const Vessel& vessel) {
   return r > 0 ? vessel.body.vel_planet.dot(pos) / r : 0;
 }
 
-Eigen::Vector3d airVelocity_planet(const Vessel& vessel, const flight::Wind& wind) {
-  if (wind.calm()) return vessel.body.vel_planet;  // the same to the last bit, sooner
-  return flight::differenceOf(vessel.body.vel_planet,
-                              flight::windVelocity_planet(wind, vessel.body.pos_planet));
-}
-
-void refreshFlightReadouts(Vessel& vessel, const flight::Wind& wind) {
-  vessel.altitude_m = flight::altitudeOf(vessel.body.pos_planet);
-  vessel.mach = flight::machNumber(flight::lengthOf(airVelocity_planet(vessel, wind)),
-                                   flight::atmosphereTemperature_K(vessel.altitude_m));
-}
-
-void refreshFlightReadouts(Simulation& simulation) {
-  for (const auto& vessel : simulation.vessels()) refreshFlightReadouts(*vessel, simulation.wind);
+double groundSpeed_m_s(const Simulation& simulation, const Vessel& vessel) {
+  const flight::EarthFrame earth = flight::earthFrameAt(simulation.mjd);
+  return (vessel.body.vel_planet - flight::surfaceVelocity_planet(earth, vessel.body.pos_planet))
+      .norm();
 }
 
 void stepWorld(Simulation& simulation, double dt_s) {

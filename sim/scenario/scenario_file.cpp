@@ -320,7 +320,8 @@ Module& moduleOf(Simulation& simulation, const std::filesystem::path& addonRoot,
 }
 
 LoadedVessel createFromBlock(Simulation& simulation, Module& module, const VesselBlock& block,
-                             CreatedVessels& created, std::vector<std::string>& warnings) {
+                             CreatedVessels& created, std::vector<std::string>& warnings,
+                             double mjd) {
   LoadedVessel loaded;
   loaded.vessel = &simulation.createVessel(block.name, block.className, module);
   created.add(*loaded.vessel);
@@ -337,7 +338,7 @@ LoadedVessel createFromBlock(Simulation& simulation, Module& module, const Vesse
   });
   if (const auto& error = loaded.status->error)
     throw HostError(error->message, {}, error->lineNumber);
-  applyVesselStatus(vessel, *loaded.status, warnings);
+  applyVesselStatus(vessel, *loaded.status, warnings, flight::earthFrameAt(mjd));
   return loaded;
 }
 
@@ -435,7 +436,8 @@ ScenarioDocument loadScenarioText(Simulation& simulation, std::string_view text,
       throw HostError("a vessel named " + quotedToken(block.name) + " exists already",
                       document.file, block.headerLine);
     try {
-      loaded.push_back(createFromBlock(simulation, *modules[i], block, created, document.warnings));
+      loaded.push_back(createFromBlock(simulation, *modules[i], block, created, document.warnings,
+                                       document.mjd.value_or(simulation.mjd)));
     } catch (const HostError& error) {
       throw atBlock(error, document, block);
     }

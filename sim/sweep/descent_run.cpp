@@ -19,12 +19,13 @@ bool allFinite(const Simulation& simulation) {
 std::vector<VesselOutcome> outcomesOf(const Simulation& simulation,
                                       const std::map<std::string, Touchdown>& touchdowns) {
   std::vector<VesselOutcome> outcomes;
+  const flight::EarthFrame earth = flight::earthFrameAt(simulation.mjd);
   for (const auto& vessel : simulation.vessels()) {
     VesselOutcome outcome;
     outcome.name = vessel->name;
     if (auto found = touchdowns.find(vessel->name); found != touchdowns.end())
       outcome.touchdown = found->second;
-    outcome.pos_planet = vessel->body.pos_planet;
+    outcome.pos_fixed = earth.toFixed(vessel->body.pos_planet);
     outcome.landed = isDown(*vessel);
     outcomes.push_back(std::move(outcome));
   }
@@ -41,7 +42,7 @@ RunOutcome fly(const Simulation& modules, const SweepScenario& scenario, const R
   simulation.onEvent = [&](const HostEvent& event) {
     if (event.kind != "touchdown" || event.vessel == nullptr) return;
     touchdowns.emplace(event.vessel->name, Touchdown{simulation.time_s, event.value,
-                                                     event.vessel->body.vel_planet.norm()});
+                                                     groundSpeed_m_s(simulation, *event.vessel)});
   };
 
   RunOutcome outcome;

@@ -29,8 +29,8 @@ std::string_view statusName(RunStatus status);  // "ok", "not_landed", "non_fini
 
 struct VesselOutcome {
   std::string name;
-  std::optional<Touchdown> touchdown;                    // the first ground contact
-  Eigen::Vector3d pos_planet = Eigen::Vector3d::Zero();  // where it ends up
+  std::optional<Touchdown> touchdown;                   // the first ground contact
+  Eigen::Vector3d pos_fixed = Eigen::Vector3d::Zero();  // where it ends up, planet-fixed frame
   bool landed = false;
 };
 

@@ -12,13 +12,15 @@ namespace {
 
 constexpr double radiansPerDegree = std::numbers::pi / 180;
 
-void disperseBody(flight::BodyState& body, const RunInputs& in) {
-  const flight::LocalHorizon horizon = flight::localHorizonAt(body.pos_planet);
+void disperseBody(flight::BodyState& body, const RunInputs& in, const flight::EarthFrame& earth) {
+  const flight::LocalHorizon horizon = flight::localHorizonAt(body.pos_planet, earth);
   if (in.altitude_m != 0) body.pos_planet += horizon.up_planet * in.altitude_m;
-  if (in.speed_m_s != 0) {
-    const double speed = body.vel_planet.norm();
+  if (in.speed_m_s != 0) {  // along the velocity over the turning ground
+    const Eigen::Vector3d over =
+        body.vel_planet - flight::surfaceVelocity_planet(earth, body.pos_planet);
+    const double speed = over.norm();
     const Eigen::Vector3d along =
-        speed > 0 ? Eigen::Vector3d(body.vel_planet / speed) : Eigen::Vector3d(-horizon.up_planet);
+        speed > 0 ? Eigen::Vector3d(over / speed) : Eigen::Vector3d(-horizon.up_planet);
     body.vel_planet += along * in.speed_m_s;
   }
   if (in.tilt_deg != 0) {
@@ -43,7 +45,7 @@ void applyRunInputs(Simulation& simulation, const RunInputs& inputs) {
   simulation.wind = {inputs.windEast_m_s, inputs.windNorth_m_s};
   Vessel* capsule = dispersedVessel(simulation);
   if (capsule == nullptr) return;
-  disperseBody(capsule->body, inputs);
+  disperseBody(capsule->body, inputs, flight::earthFrameAt(simulation.mjd));
   for (const auto& vessel : simulation.vessels()) placeRiderWithCarriers(*vessel);
   refreshFlightReadouts(simulation);
 }

@@ -93,8 +93,9 @@ std::string quotedToken(std::string_view token) {
 
 }  // namespace
 
-LandingFrame landingFrameAt(const Eigen::Vector3d& origin_planet) {
-  return {origin_planet, flight::localHorizonAt(origin_planet)};
+LandingFrame landingFrameAt(const Eigen::Vector3d& origin_fixed) {
+  // The identity frame: the horizon's directions in planet-fixed coordinates.
+  return {origin_fixed, flight::localHorizonAt(origin_fixed, flight::EarthFrame{})};
 }
 
 RunRow runRow(std::uint64_t run, const RunInputs& inputs, const RunOutcome& outcome,
@@ -113,7 +114,7 @@ RunRow runRow(std::uint64_t run, const RunInputs& inputs, const RunOutcome& outc
         result.verticalSpeed_m_s = vessel.touchdown->verticalSpeed_m_s;
         result.speed_m_s = vessel.touchdown->speed_m_s;
       }
-      const Eigen::Vector3d offset = vessel.pos_planet - frame.origin_planet;
+      const Eigen::Vector3d offset = vessel.pos_fixed - frame.origin_fixed;
       result.east_m = offset.dot(frame.horizon.east_planet);
       result.north_m = offset.dot(frame.horizon.north_planet);
       result.landed = vessel.landed;

@@ -39,11 +39,13 @@ struct RunRow {
 
 // Where landing points are measured from: the undispersed capsule landing, east and north of
 // its local horizon.
+// Landing points are compared in the planet-fixed frame: runs end at different times, and the
+// ground turns in between.
 struct LandingFrame {
-  Eigen::Vector3d origin_planet = Eigen::Vector3d::Zero();
-  flight::LocalHorizon horizon;
+  Eigen::Vector3d origin_fixed = Eigen::Vector3d::Zero();
+  flight::LocalHorizon horizon;  // in planet-fixed coordinates
 };
-LandingFrame landingFrameAt(const Eigen::Vector3d& origin_planet);
+LandingFrame landingFrameAt(const Eigen::Vector3d& origin_fixed);
 
 // The row of one run; vessels are matched to `vesselNames` by name.
 RunRow runRow(std::uint64_t run, const RunInputs& inputs, const RunOutcome& outcome,

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzInputs, testing::ValuesIn(targets),
 // the pressure grid. The air there is not a number, read from inside the table.
 TEST(FuzzFindings, AirAtNoAltitudeIsNotANumber) {
   const double noAltitude_m = std::numeric_limits<double>::quiet_NaN();
-  const sim::flight::AtmosphereSample air = sim::flight::standardAtmosphere(noAltitude_m);
+  const sim::flight::AtmosphereSample air = sim::flight::earthAtmosphere(noAltitude_m, {});
   EXPECT_TRUE(std::isnan(air.pressure_Pa));
   EXPECT_TRUE(std::isnan(air.density_kg_m3));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -58,7 +59,16 @@ const Event* firstEvent(const std::vector<Event>& events, const std::string& ves
 struct SavedVessel {
   std::string status;
   double pos_planet[3] = {NAN, NAN, NAN};
+  double lng_deg = NAN, lat_deg = NAN, alt_m = 0;
 };
+
+// Where a Landed vessel stands, planet-fixed, or where one in flight is, planet frame.
+std::array<double, 3> placeOf(const SavedVessel& v) {
+  if (std::isnan(v.lng_deg)) return {v.pos_planet[0], v.pos_planet[1], v.pos_planet[2]};
+  constexpr double radPerDeg = 3.14159265358979323846 / 180;
+  const double r = 6.37101e6 + v.alt_m, lng = v.lng_deg * radPerDeg, lat = v.lat_deg * radPerDeg;
+  return {r * std::cos(lat) * std::cos(lng), r * std::sin(lat), r * std::cos(lat) * std::sin(lng)};
+}
 
 std::map<std::string, SavedVessel> savedVessels(const std::string& scenario) {
   std::map<std::string, SavedVessel> vessels;
@@ -78,15 +88,19 @@ std::map<std::string, SavedVessel> savedVessels(const std::string& scenario) {
       words >> current->status;
     } else if (current != nullptr && first == "RPOS") {
       words >> current->pos_planet[0] >> current->pos_planet[1] >> current->pos_planet[2];
+    } else if (current != nullptr && first == "POS") {  // a Landed vessel's place: lng, lat
+      words >> current->lng_deg >> current->lat_deg;
+    } else if (current != nullptr && first == "ALT") {
+      words >> current->alt_m;
     }
   }
   return vessels;
 }
 
 double distance_m(const SavedVessel& a, const SavedVessel& b) {
+  const auto p = placeOf(a), q = placeOf(b);
   double sum = 0;
-  for (int i = 0; i < 3; ++i)
-    sum += (a.pos_planet[i] - b.pos_planet[i]) * (a.pos_planet[i] - b.pos_planet[i]);
+  for (int i = 0; i < 3; ++i) sum += (p[i] - q[i]) * (p[i] - q[i]);
   return std::sqrt(sum);
 }
 
@@ -336,10 +350,13 @@ TEST(FlyKeys, KeyJThrowsOffTheDoorInTheFrameOfItsTime) {
 
 // A save carries positions to 1 mm, velocities to 0.1 mm/s and attitudes to 0.001 degree,
 // and the capsule's chute drag is set before the first step of a resumed flight as in every
-// other step. So a flight resumed from a save in any phase touches down as the uninterrupted
-// one does: within two steps, and within 0.01 m/s of its vertical speed.
+// other step. A save does not carry the accelerations that the first integration stage of the
+// next frame reuses: a resumed flight works them out afresh, which moves the first frame after
+// a change of thrust by up to 0.1 m/s. So a flight resumed from a save in any phase touches
+// down as the uninterrupted one does: within two steps, and within 0.1 m/s of its vertical
+// speed.
 constexpr double resumedTouchdownTime_s = 0.02;
-constexpr double resumedTouchdownSpeed_m_s = 0.01;
+constexpr double resumedTouchdownSpeed_m_s = 0.1;
 // The capsule and the heat shield are down by then; the door tumbles on for ten minutes, and
 // its resumed flights are compared in process, by the determinism test.
 constexpr double touchdownsOver_s = 243;
@@ -606,7 +623,8 @@ TEST(FlyBadScenario, EachIsRefusedAtItsLineWithNothingFlownOrWritten) {
        "{file}:18: vessel 'Nerova': RPOS: 'nan' is not a number"},
       {"decimal comma", descentWith("RPOS 0.000 6383010.000", "RPOS 0.000 6383010,5"),
        "{file}:18: vessel 'Nerova': RPOS: '6383010,5' is not a number"},
-      {"velocity missing a component", descentWith("RVEL 0.0000 -220.0000 0.0000", "RVEL 0 -220"),
+      {"velocity missing a component",
+       descentWith("RVEL 185.1479 -220.0000 0.0000", "RVEL 185 -220"),
        "{file}:19: vessel 'Nerova': RVEL: want 3 numbers, found 2 fields"},
       {"exponent without digits", descentWith("AROT 90.000", "AROT 1e"),
        "{file}:20: vessel 'Nerova': AROT: '1e' is not a number"},

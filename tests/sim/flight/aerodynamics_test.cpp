@@ -53,7 +53,7 @@ struct AirfoilCase {
   Vector3d vel_vessel;
   double aoa_rad;
   Vector3d liftDir;
-  Vector3d momentAxis;  // a positive cm turns the vessel to a larger angle of attack
+  Vector3d momentAxis;  // +x for a vertical airfoil, +y for a horizontal one
 };
 
 const AirfoilCase airfoilCases[] = {
@@ -74,7 +74,7 @@ const AirfoilCase airfoilCases[] = {
      {-30, 0, 100},
      std::atan2(30, 100),
      Vector3d(100, 0, 30).normalized(),
-     {0, -1, 0}},
+     {0, 1, 0}},
 };
 
 class Airfoil : public ::testing::Test {
@@ -163,18 +163,18 @@ struct BodyDragCase {
   double area_m2;  // the bracket: sum of CW_i C_i |v_i| / 2
 };
 
-TEST(PlainBody, DragUsesTheCoefficientOfTheFaceMovingIntoTheAir) {
+// The forward coefficient counts whichever way the body moves along z.
+TEST(PlainBody, DragUsesTheForwardCoefficientWhateverTheAxialSign) {
   BodyDragParams body;
   body.crossSections_m2 = {2, 3, 4};
   body.cwZPos = 0.1;
-  body.cwZNeg = 0.3;
   body.cwX = 0.5;
   body.cwY = 0.7;
   const BodyDragCase cases[] = {
       {"forward", {0, 0, 50}, 0.5 * 0.1 * 4},
-      {"backward", {0, 0, -50}, 0.5 * 0.3 * 4},
+      {"backward", {0, 0, -50}, 0.5 * 0.1 * 4},
       {"sideways", {-50, 0, 0}, 0.5 * 0.5 * 2},
-      {"oblique", {0, 30, -40}, 0.5 * (0.7 * 3 * 0.6 + 0.3 * 4 * 0.8)},
+      {"oblique", {0, 30, -40}, 0.5 * (0.7 * 3 * 0.6 + 0.1 * 4 * 0.8)},
   };
   for (const BodyDragCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,6 +183,31 @@ TEST(PlainBody, DragUsesTheCoefficientOfTheFaceMovingIntoTheAir) {
     EXPECT_TRUE(test::near(bodyDrag(body, flow), expected, rounding * expected.norm()));
   }
   EXPECT_EQ(bodyDrag(body, flowAt(Vector3d::Zero())), Vector3d::Zero());
+  EXPECT_EQ(bodyDrag(body, flowAt({0, 0, 0.5e-8})), Vector3d::Zero());
+}
+
+// Without an area of its own an airfoil works with the vessel's cross section seen along the
+// airspeed, and gives no moment; a horizontal one takes the z cross section twice.
+TEST_F(Airfoil, WithoutAnAreaUsesTheProjectedCrossSectionAndNoMoment) {
+  struct Case {
+    LiftPlane plane;
+    Vector3d vel_vessel;
+    double area_m2;
+  };
+  const Vector3d cs(2, 3, 5);
+  for (const Case& c : {Case{LiftPlane::Vertical, {0, -60, 80}, 0.8 * 5 + 0.6 * 3},
+                        Case{LiftPlane::Horizontal, {-60, 0, 80}, 0.8 * 5 + 0.6 * 5}}) {
+    sim::flight::AirfoilParams params = airfoil(c.plane);
+    params.area_m2 = 0;
+    params.crossSections_m2 = cs;
+    const Airflow flow = flowAt(c.vel_vessel, 0.9);
+    Wrench loads;
+    addAirfoilLoads(params, flow, loads);
+    const double qS = flow.dynamicPressure_Pa * c.area_m2;
+    EXPECT_NEAR(loads.force_vessel.dot(c.vel_vessel.normalized()), -CoefficientProbe::cd * qS,
+                rounding * qS);
+    EXPECT_EQ(loads.torque_vessel, Vector3d::Zero());
+  }
 }
 
 }  // namespace

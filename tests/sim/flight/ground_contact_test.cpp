@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "sim/flight/planet.h"
 #include "tests/support/vector_match.h"
@@ -13,10 +15,8 @@ using namespace sim::flight;
 using Eigen::Vector3d;
 
 constexpr double stiffness = 1e5, damping = 1e4;
-constexpr double positionRounding_m = 4e-9;  // a few units in the last place at 6.4e6 m
-// The ground is a sphere: a point 1 m off the vertical through the centre of gravity stands
-// 1 / (2 R) higher than one below it.
-constexpr double curvatureDepth_m = 1 / (2 * earthRadius_m);
+const Vector3d stillGround = Vector3d::Zero();
+constexpr double h_s = 0.01;
 
 // Three points in a ring of radius 1 around the centre of gravity, 0.5 m below it; the
 // body's y axis is the local vertical (planet x) at the point (R, 0, 0).
@@ -45,72 +45,101 @@ BodyState standing(double depth_m, const Vector3d& vel_planet = Vector3d::Zero()
 const MassProperties heavy{1000, {20, 20, 10}};
 
 TEST(GroundContact, NoLoadsWhileEveryPointIsAboveTheGround) {
-  const ContactLoads loads = groundContact(ring(), standing(-0.01), heavy, 0.01);
+  const ContactLoads loads = groundContact(ring(), standing(-0.01), stillGround, heavy, h_s);
   EXPECT_EQ(loads.pointsInContact, 0);
-  EXPECT_EQ(loads.force_planet, Vector3d::Zero());
+  EXPECT_EQ(loads.force_vessel, Vector3d::Zero());
+  EXPECT_EQ(loads.torque_vessel, Vector3d::Zero());
 }
 
-struct NormalCase {
-  const char* name;
-  double depth_m;
-  double sinkSpeed_m_s;
-  double pushPerPoint_N;
-};
-
-TEST(GroundContact, EachSunkenPointPushesUpWithSpringAndDamper) {
-  const NormalCase cases[] = {
-      {"resting", 0.02, 0, stiffness * 0.02},
-      {"sinking", 0.02, 1.5, stiffness * 0.02 + damping * 1.5},
-      {"rising", 0.02, -0.5, stiffness * 0.02 - damping * 0.5},
-      {"deeper than the spring", 1.5, 0, stiffness * 1.0},
+// N = k d - c u_n at each point, along the normal (vessel +y here), not clipped at 0: a point
+// leaving the ground fast pulls.
+TEST(GroundContact, EachSunkenPointPushesWithSpringAndDamperUnclipped) {
+  struct Case {
+    double depth_m, upSpeed_m_s;
   };
-  for (const NormalCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ContactLoads loads =
-        groundContact(ring(), standing(c.depth_m, {-c.sinkSpeed_m_s, 0, 0}), heavy, 0.01);
+  for (const Case c : {Case{0.02, 0}, Case{0.02, -0.5}, Case{0.02, 3}, Case{1.5, 0}}) {
+    const ContactLoads loads = groundContact(
+        ring(0, 0), standing(c.depth_m, Vector3d(c.upSpeed_m_s, 0, 0)), stillGround, heavy, h_s);
     EXPECT_EQ(loads.pointsInContact, 3);
-    EXPECT_TRUE(test::near(loads.force_planet, {3 * c.pushPerPoint_N, 0, 0},
-                           3 * stiffness * (curvatureDepth_m + positionRounding_m)));
-    EXPECT_TRUE(test::near(loads.torque_vessel, Vector3d::Zero(), stiffness * positionRounding_m));
+    const double spring_depth_m = std::min(c.depth_m, 1.0);  // capped at 1 m
+    const double expected_N = 3 * (stiffness * spring_depth_m - damping * c.upSpeed_m_s);
+    // The sphere's curvature lifts the points off the axis by 1 / (2 R) m.
+    EXPECT_NEAR(loads.force_vessel.y(), expected_N, 0.1) << c.depth_m << " " << c.upSpeed_m_s;
+    EXPECT_NEAR(loads.force_vessel.x(), 0, 1e-6);
+    EXPECT_NEAR(loads.force_vessel.z(), 0, 1e-6);
   }
 }
 
-struct FrictionCase {
-  const char* name;
-  Vector3d slip_planet;
-  double mu;
-};
-
-TEST(GroundContact, FrictionOpposesTheSlipWithTheCoefficientOfItsAxis) {
-  // Longitudinal axis p0 - (p1 + p2) / 2 is vessel +z, which is planet +y.
-  constexpr double depth_m = 0.05, slip_m_s = 2;
-  const FrictionCase cases[] = {
-      {"along", {0, slip_m_s, 0}, 0.1},
-      {"across", {0, 0, -slip_m_s}, 0.5},
+// Per point and axis: -sgn(u) mu k min(d, 0.1) s(u), s(u) = sqrt(0.1 |u|) below 10 m/s. The
+// long axis is vessel +z (p0 - (p1 + p2) / 2), the cross axis n x e_lon = vessel +x here.
+TEST(GroundContact, FrictionPerAxisWithTheSlipLaw) {
+  struct Case {
+    const char* name;
+    Vector3d slip_vessel;  // vessel frame
+    double depth_m;
+    Vector3d expected_vessel;
   };
-  for (const FrictionCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ContactLoads loads = groundContact(ring(), standing(depth_m, c.slip_planet), heavy, 0.01);
-    const double friction_N = 3 * c.mu * stiffness * depth_m * std::sqrt(0.1 * slip_m_s);
-    const Vector3d expected = -friction_N * c.slip_planet.normalized();
-    EXPECT_TRUE(test::near(loads.force_planet - Vector3d(loads.force_planet.x(), 0, 0), expected,
-                           friction_N * (curvatureDepth_m + positionRounding_m) / depth_m));
+  const double mu_lng = 0.2, mu_lat = 0.6;
+  const auto grip = [](double depth_m) { return 3 * stiffness * std::min(depth_m, 0.1); };
+  const Case cases[] = {
+      {"along, slow", {0, 0, 0.4}, 0.05, {0, 0, -mu_lng * grip(0.05) * std::sqrt(0.04)}},
+      {"along, fast, deep", {0, 0, -12}, 0.3, {0, 0, mu_lng * grip(0.3)}},
+      {"across, slow", {2.5, 0, 0}, 0.05, {-mu_lat * grip(0.05) * std::sqrt(0.25), 0, 0}},
+      {"both",
+       {-1, 0, 1},
+       0.05,
+       {mu_lat * grip(0.05) * std::sqrt(0.1), 0, -mu_lng * grip(0.05) * std::sqrt(0.1)}},
+  };
+  // Vessel frame to planet frame of the standing body: x -> +z, y -> +x, z -> +y.
+  for (const Case& c : cases) {
+    const Vector3d vel_planet(c.slip_vessel.y(), c.slip_vessel.z(), c.slip_vessel.x());
+    const ContactLoads loads = groundContact(ring(mu_lng, mu_lat), standing(c.depth_m, vel_planet),
+                                             stillGround, heavy, 1e-6);  // a cap far away
+    EXPECT_NEAR(loads.force_vessel.x(), c.expected_vessel.x(), 1e-2) << c.name;
+    EXPECT_NEAR(loads.force_vessel.z(), c.expected_vessel.z(), 1e-2) << c.name;
   }
 }
 
-TEST(GroundContact, FrictionIsCappedSoThatNoStepCanReverseTheSlip) {
-  // The capsule's coefficients, a hundred thousand, would stop any slip many times over.
-  const ContactParams grip = ring(1e5, 1e5);
-  constexpr double dt_s = 0.01;
-  for (double slip_m_s : {1e-4, 0.5, 30.0}) {
-    SCOPED_TRACE(testing::Message() << "slip " << slip_m_s << " m/s");
-    const ContactLoads loads = groundContact(grip, standing(0.05, {0, slip_m_s, 0}), heavy, dt_s);
-    const double stopped_m_s = -loads.force_planet.y() * dt_s / heavy.mass_kg;
-    EXPECT_LE(stopped_m_s, slip_m_s);
-    // Only the turn that the push at the feet gives takes the rest: the cap is reached.
-    EXPECT_GT(stopped_m_s, 0.9 * slip_m_s);
-    EXPECT_NEAR(loads.force_planet.z(), 0, 1e-9 * heavy.mass_kg * slip_m_s / dt_s);
-  }
+// The slip is measured against the ground's own velocity: riding along with it, no friction.
+TEST(GroundContact, SlipIsRelativeToTheMovingGround) {
+  const Vector3d ground_planet(0, 300, 0);
+  const ContactLoads loads =
+      groundContact(ring(), standing(0.05, ground_planet), ground_planet, heavy, h_s);
+  EXPECT_NEAR(loads.force_vessel.z(), 0, 1e-9);
+  EXPECT_NEAR(loads.force_vessel.x(), 0, 1e-9);
+}
+
+// Each axis's sum is capped at -m V / h when it opposes V and exceeds it; with V = 0 the axis
+// carries no friction.
+TEST(GroundContact, EachAxisIsCappedSoThatNoSubstepCanReverseTheSlip) {
+  const MassProperties light{10, Vector3d(2, 2, 2)};
+  const ContactLoads slow =
+      groundContact(ring(0.5, 0.5), standing(0.05, Vector3d(0, 0.2, 0)), stillGround, light, h_s);
+  EXPECT_NEAR(slow.force_vessel.z(), -light.mass_kg * 0.2 / h_s, 1e-9);
+  EXPECT_NEAR(slow.force_vessel.x(), 0, 1e-12);  // no slip across: nothing there
+}
+
+// The torque may turn the body by at most 10 degrees within one sub-step.
+TEST(GroundContact, TorqueIsCappedToTenDegreesASubstep) {
+  const MassProperties light{10, Vector3d(0.5, 0.5, 0.5)};
+  ContactParams oneSided = ring(0, 0);
+  oneSided.points_vessel[1] = oneSided.points_vessel[2] = Vector3d(0, 0.5, 0);  // above
+  const double h = 0.05;
+  const ContactLoads loads = groundContact(oneSided, standing(0.2), stillGround, light, h);
+  const Vector3d angaccel = loads.torque_vessel / light.mass_kg / 0.5;
+  EXPECT_NEAR(angaccel.norm() * h * h, 10 * std::numbers::pi / 180, 1e-5);
+}
+
+TEST(GroundContact, LookedForWithinTwiceTheSizeAndNoFurtherThan10Km) {
+  EXPECT_TRUE(withinContactRange(19.9, 10));
+  EXPECT_FALSE(withinContactRange(20.1, 10));
+  EXPECT_TRUE(withinContactRange(9999, 1e4));
+  EXPECT_FALSE(withinContactRange(10001, 1e4));
+}
+
+TEST(GroundContact, FlagSetByAPointBelowTheGroundPlane) {
+  EXPECT_TRUE(belowGroundPlane(ring(), standing(0.001)));
+  EXPECT_FALSE(belowGroundPlane(ring(), standing(-0.001)));
 }
 
 }  // namespace

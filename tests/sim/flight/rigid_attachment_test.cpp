@@ -46,12 +46,11 @@ TEST(Rider, SitsOnThePointFacingItWithRotationVectorsParallel) {
   }
 }
 
+// A rider takes its parent's centre-of-gravity velocity, without the rotation term.
 TEST(Rider, MovesAndTurnsWithItsParent) {
   const BodyState parent = movingParent();
   const BodyState child = riderState(parent, hatch, doorLink);
-  const Vector3d offset_parent = parent.att.conjugate() * (child.pos_planet - parent.pos_planet);
-  // The offset read back from positions of 6.4e6 m carries 1e-9 m, turning at under 1 rad/s.
-  EXPECT_TRUE(test::near(child.vel_planet, pointVelocity(parent, offset_parent), 1e-9));
+  EXPECT_EQ(child.vel_planet, parent.vel_planet);
   EXPECT_TRUE(
       test::near(child.att * child.angvel_vessel, parent.att * parent.angvel_vessel, 1e-12));
 }
@@ -64,15 +63,21 @@ TEST(Rider, RotationVectorAlongTheDirectionStillGivesAPose) {
                          -(movingParent().att * hatch.dir.normalized()), 1e-12));
 }
 
-TEST(Separation, AddsTheSpeedAlongTheParentPointsDirection) {
+// Released, the child gets its own point's velocity in the parent's motion, v + R (r x omega),
+// and the kick along the parent point's direction.
+TEST(Separation, PointVelocityInTheParentsMotionPlusTheKick) {
   const BodyState parent = movingParent();
-  BodyState child = riderState(parent, hatch, doorLink);
-  const Vector3d riding = child.vel_planet;
+  const RiderOffset offset = riderOffset(hatch, doorLink);
   AttachPoint longHatch = hatch;
   longHatch.dir *= 3;  // the kick does not scale with the direction's length
-  separate(parent, longHatch, 10, child);
-  EXPECT_TRUE(
-      test::near(child.vel_planet - riding, 10 * (parent.att * hatch.dir.normalized()), 1e-12));
+  const Vector3d released = releaseVelocity(parent, offset, longHatch, 10);
+  const Vector3d r = offset.pos_parent;
+  const Vector3d w = parent.angvel_vessel;
+  const Vector3d rCrossW(r.y() * w.z() - r.z() * w.y(), r.z() * w.x() - r.x() * w.z(),
+                         r.x() * w.y() - r.y() * w.x());
+  const Vector3d expected =
+      parent.vel_planet + parent.att * rCrossW + 10 * (parent.att * hatch.dir.normalized());
+  EXPECT_TRUE(test::near(released, expected, 1e-12));
 }
 
 }  // namespace

@@ -17,17 +17,25 @@ using namespace sim::flight;
 using Eigen::Quaterniond;
 using Eigen::Vector3d;
 
-using RateFunction = std::function<StateRate(const BodyState&, double)>;
+using RateFunction = std::function<Acceleration(const BodyState&, double)>;
+
+// One midpoint step of the propagator, from the accelerations at the start.
+BodyState midpointStep(const BodyState& state, double dt_s, const RateFunction& rate) {
+  Acceleration acc = rate(state, 0);
+  return propagate(PropagatorLevel::Rk2, state, acc, dt_s, rate, acc);
+}
 
 BodyState fly(BodyState state, double duration_s, double dt_s, const RateFunction& rate) {
   const int steps = static_cast<int>(std::lround(duration_s / dt_s));
-  for (int i = 0; i < steps; ++i) state = heunStep(state, dt_s, rate);
+  Acceleration acc = rate(state, 0);
+  for (int i = 0; i < steps; ++i)
+    state = propagate(PropagatorLevel::Rk2, state, acc, dt_s, rate, acc);
   return state;
 }
 
 RateFunction torqueFree(const Vector3d& pmi, const Vector3d& force_planet = Vector3d::Zero()) {
   return [=](const BodyState& s, double) {
-    return rigidBodyRate(s, MassProperties{1, pmi}, force_planet, Vector3d::Zero());
+    return rigidBodyAcceleration(s, MassProperties{1, pmi}, force_planet, Vector3d::Zero());
   };
 }
 
@@ -49,7 +57,8 @@ ExactCase circularOrbit() {
   c.start.pos_planet = {r, 0, 0};
   c.start.vel_planet = {0, n * r, 0};
   c.rate = [](const BodyState& s, double) {
-    return rigidBodyRate(s, MassProperties{}, gravityAcceleration(s.pos_planet), Vector3d::Zero());
+    return rigidBodyAcceleration(s, MassProperties{}, gravityAcceleration(s.pos_planet),
+                                 Vector3d::Zero());
   };
   c.error = [=](const BodyState& s) {
     const double angle = n * 1000;
@@ -129,8 +138,8 @@ TEST(RigidBody, AttitudeTurnsPointsWithTheVelocityOfPointVelocity) {
   const Vector3d r(0.3, -1, 2);
   constexpr double h = 1e-4;
   const auto rate = torqueFree({1, 1, 1});
-  const Vector3d ahead = heunStep(body, h, rate).att * r;
-  const Vector3d behind = heunStep(body, -h, rate).att * r;
+  const Vector3d ahead = midpointStep(body, h, rate).att * r;
+  const Vector3d behind = midpointStep(body, -h, rate).att * r;
   constexpr double centralDifference = 1e-7;  // O(h^2) with rates of order 1
   EXPECT_TRUE(test::near((ahead - behind) / (2 * h), pointVelocity(body, r), centralDifference));
 
@@ -141,16 +150,17 @@ TEST(RigidBody, AttitudeTurnsPointsWithTheVelocityOfPointVelocity) {
 }
 
 TEST(RigidBody, FallsToTerminalVelocityInAirOfConstantDensity) {
-  // A plain body falling tail first under uniform gravity: drag 1.5 rho v^2 (CW 0.3 on 20 m^2,
-  // halved), so v(t) = vt tanh(g t / vt) with vt = sqrt(m g / (1.5 rho)).
+  // A plain body falling tail first under uniform gravity: drag 0.5 rho v^2 (the forward CW 0.1
+  // on 20 m^2, halved, whichever way it falls), so v(t) = vt tanh(g t / vt) with
+  // vt = sqrt(m g / (0.5 rho)).
   constexpr double g = 9.81, density = 1.225, mass_kg = 1000;
-  const double vt = std::sqrt(mass_kg * g / (1.5 * density));
+  const double vt = std::sqrt(mass_kg * g / (0.5 * density));
   const BodyDragParams body;
   const RateFunction rate = [&](const BodyState& s, double) {
     const AtmosphereSample air{288.15, 101325, density};
     const Vector3d drag = bodyDrag(body, airflowOf(s.att.conjugate() * s.vel_planet, air));
     const Vector3d force = s.att * drag + Vector3d(0, 0, -mass_kg * g);
-    return rigidBodyRate(s, MassProperties{mass_kg, {20, 20, 10}}, force, Vector3d::Zero());
+    return rigidBodyAcceleration(s, MassProperties{mass_kg, {20, 20, 10}}, force, Vector3d::Zero());
   };
   constexpr double secondOrderError = 1e-6;  // (dt / (vt / g))^2 is 2e-6
   BodyState s = fly(BodyState{}, 5, 0.01, rate);

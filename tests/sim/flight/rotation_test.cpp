@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "sim/flight/rigid_body.h"
+#include "sim/flight/propagator.h"
 
 namespace {
 
@@ -23,10 +23,6 @@ bool sameBits(double a, double b) {
 }
 bool sameBits(const Vector3d& a, const Vector3d& b) {
   return sameBits(a.x(), b.x()) && sameBits(a.y(), b.y()) && sameBits(a.z(), b.z());
-}
-bool sameBits(const Vector4d& a, const Vector4d& b) {
-  return sameBits(a[0], b[0]) && sameBits(a[1], b[1]) && sameBits(a[2], b[2]) &&
-         sameBits(a[3], b[3]);
 }
 
 struct Sample {
@@ -72,27 +68,16 @@ TEST(WrittenOutArithmetic, MatchesEigenToTheLastBit) {
   EXPECT_EQ(mismatches, 0);
 }
 
-// The attitude's rate against Eigen's quaternion product, and one integrator step's attitude
-// against the same step written with Eigen's vector operations.
-TEST(WrittenOutArithmetic, AttitudeRateAndStepMatchEigen) {
-  constexpr double dt_s = 0.01;
+// The propagator's attitude increment against Eigen's quaternion product: q + q (0, -theta) / 2,
+// the first-order turn by theta in the left-handed frame.
+TEST(WrittenOutArithmetic, AttitudeIncrementMatchesTheQuaternionProduct) {
   int mismatches = 0;
   for (const Sample& s : samples()) {
-    const Vector3d& w = s.b;
-    const Quaterniond spin(0, -w.x(), -w.y(), -w.z());
-    const Vector4d eigenRate = 0.5 * (s.att * spin).coeffs();
-    StateRate rate;
-    rate.attRate = eigenRate;
-    rate.vel_planet = s.a;
-    BodyState start;
-    start.att = s.att;
-    start.pos_planet = s.b;
-    Vector4d eigenAtt = s.att.coeffs() + dt_s * eigenRate;
-    eigenAtt *= 0.5 * (3 - eigenAtt.squaredNorm());
-    const BodyState next = advanced(start, rate, dt_s);
-    if (!sameBits(attitudeRate(s.att, w), eigenRate) || !sameBits(next.att.coeffs(), eigenAtt) ||
-        !sameBits(next.pos_planet, Vector3d(s.b + dt_s * s.a)))
-      ++mismatches;
+    const Vector3d theta = 0.01 * s.b;
+    const Quaterniond spin(0, -theta.x(), -theta.y(), -theta.z());
+    const Vector4d eigen = s.att.coeffs() + 0.5 * (s.att * spin).coeffs();
+    const Vector4d written = sim::flight::incremented(s.att, theta).coeffs();
+    if (!((written - eigen).cwiseAbs().maxCoeff() <= 1e-15 * (1 + theta.norm()))) ++mismatches;
   }
   EXPECT_EQ(mismatches, 0);
 }

@@ -132,12 +132,14 @@ TEST_F(TracedDescent, TraceHasTheColumnsAndARowPerVesselEveryTenSteps) {
   for (const char* part : {"qw", "qx", "qy", "qz"})
     norm2 += number(first, part) * number(first, part);
   EXPECT_NEAR(norm2, 1, 1e-12);
-  // Over the surface: the capsule starts on the planet frame's +y axis, on the equator 90
-  // degrees east, falling straight down.
-  EXPECT_NEAR(number(first, "lon_deg"), 90, 1e-12);
-  EXPECT_NEAR(number(first, "lat_deg"), 0, 1e-12);
-  EXPECT_NEAR(number(first, "v_east_m_s"), 0, 1e-12);
-  EXPECT_NEAR(number(first, "v_north_m_s"), 0, 1e-12);
+  // Over the surface: the capsule starts on the planet frame's +y axis, the ecliptic's pole,
+  // which stands at latitude 90 degrees less the obliquity, at longitude -10.147 degrees on
+  // the J2000 epoch; it falls straight down through the turning air (RVEL's four decimals
+  // leave 1e-4 m/s).
+  EXPECT_NEAR(number(first, "lon_deg"), -10.147, 1e-6);
+  EXPECT_NEAR(number(first, "lat_deg"), 90 - 23.4393, 1e-4);
+  EXPECT_NEAR(number(first, "v_east_m_s"), 0, 1e-4);
+  EXPECT_NEAR(number(first, "v_north_m_s"), 0, 1e-4);
 }
 
 TEST_F(TracedDescent, TraceReadsTheDragElementsThroughTheirAddresses) {

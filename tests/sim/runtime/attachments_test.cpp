@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "host/vessel.h"
 #include "sim/flight/rigid_attachment.h"
+#include "sim/flight/sun_angles.h"
 #include "tests/sim/runtime/test_world.h"
 #include "tests/support/vector_match.h"
 
@@ -67,6 +69,44 @@ TEST(Detach, TheFreedChildFliesOnItsOwn) {
   a.world.run(1, 0.01);
   const Vector3d gap = a.door.body.pos_planet - a.capsule.body.pos_planet;
   EXPECT_GT(gap.dot(separating.normalized()), 5);  // about 10 m/s apart, minus drag
+}
+
+// A module that lets its child go from its post-step callback, once.
+class ReleasingModule : public VESSEL2 {
+ public:
+  ReleasingModule(sim::Vessel& record, sim::Attachment& hatch)
+      : VESSEL2(record.handle(), 1), hatch_(hatch) {
+    record.iface = this;
+  }
+  void clbkPostStep(double, double, double) override {
+    if (hatch_.child != nullptr) DetachChild(&hatch_, 0);
+  }
+
+ private:
+  sim::Attachment& hatch_;
+};
+
+// Let go from clbkPostStep, the child starts again where it was at the frame's start in the
+// global frame: Earth has moved on by its orbital velocity times the frame, so over Earth the
+// child is that far back, with its frame-start velocity, and its new attitude.
+TEST(Detach, FromThePostStepTheChildRestartsFromTheFrameStart) {
+  Assembly a;
+  ReleasingModule module(a.capsule, a.hatch);
+  const sim::flight::BodyState doorAtStart = a.door.body;
+  const sim::flight::BodyState capsuleAtStart = a.capsule.body;
+  const Vector3d offset_capsule =
+      capsuleAtStart.att.conjugate() * (doorAtStart.pos_planet - capsuleAtStart.pos_planet);
+  const double mjd0 = a.world.simulation.mjd;
+  constexpr double dt_s = 0.01;
+  a.world.step(dt_s);
+  ASSERT_EQ(a.door.parentLink(), nullptr);
+  const Vector3d earthShift = -sim::flight::earthOrbitalVelocity_planet(mjd0 + dt_s / 86400) * dt_s;
+  EXPECT_NEAR(earthShift.norm(), 300, 10);  // 29.8 km/s for 10 ms
+  EXPECT_TRUE(test::near(a.door.body.pos_planet, doorAtStart.pos_planet + earthShift, 1e-6));
+  // Its velocity is that of its place in the capsule's frame-start motion.
+  EXPECT_TRUE(test::near(a.door.body.vel_planet,
+                         sim::flight::pointVelocity(capsuleAtStart, offset_capsule), 1e-6));
+  EXPECT_GT(a.door.body.att.angularDistance(doorAtStart.att), 1e-4);  // the capsule turned
 }
 
 TEST(Riding, ChildStaysOnTheParentsPointThroughTheFrames) {

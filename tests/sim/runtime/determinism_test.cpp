@@ -75,7 +75,7 @@ void addVessel(StateHash& hash, const sim::Vessel& v) {
   hash.add(static_cast<int>(v.status));
   hash.add(v.altitude_m);
   hash.add(v.mach);
-  hash.add(v.restTime_s);
+  hash.add(static_cast<int>(v.inContact));
   hash.add(static_cast<int>(v.touchedDown));
   for (const auto& tank : v.tanks) hash.add(tank->mass_kg);
   for (const auto& thruster : v.thrusters) hash.add(thruster->level);
@@ -317,7 +317,8 @@ TEST(Determinism, ResumedFlightsMatchTheUninterruptedOne) {
     for (const auto& vessel : uninterrupted.simulation().vessels()) {
       const sim::Vessel& other = resumed.vessel(vessel->name.c_str());
       EXPECT_EQ(other.status, sim::FlightStatus::Landed) << vessel->name;
-      EXPECT_LT((vessel->body.pos_planet - other.body.pos_planet).norm(), landingPlaceSlack_m)
+      // On the turning ground: where each stands in the planet-fixed frame.
+      EXPECT_LT((vessel->landed.pos_fixed - other.landed.pos_fixed).norm(), landingPlaceSlack_m)
           << vessel->name;
     }
   }

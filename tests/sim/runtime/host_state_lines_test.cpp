@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "sim/flight/earth_frame.h"
+#include "sim/flight/planet.h"
 #include "sim/runtime/scenario_block.h"
 #include "sim/runtime/vessel_status.h"
+#include "sim/runtime/world_step.h"
 
 namespace {
 
@@ -231,7 +235,6 @@ std::string written(const sim::Vessel& vessel) {
 
 TEST(HostLineWriting, LinesInOrderWithTheirDecimals) {
   VesselWithObjects v("Capsule");
-  v.vessel.status = sim::FlightStatus::Landed;
   v.vessel.body.pos_planet = {6371010, -2.5, 0.125};
   v.vessel.body.vel_planet = {0, -220.12344, 1};
   v.vessel.body.att = sim::attitudeFromEuler({10, 20, 30});
@@ -241,13 +244,43 @@ TEST(HostLineWriting, LinesInOrderWithTheirDecimals) {
   v.vessel.thrusters[1]->level = 0.5;
   v.vessel.thrusters[2]->level = 1;
   EXPECT_EQ(written(v.vessel),
-            "  STATUS Landed Earth\n"
+            "  STATUS Orbiting Earth\n"
             "  RPOS 6371010.000 -2.500 0.125\n"
             "  RVEL 0.0000 -220.1234 1.0000\n"
             "  AROT 10.000 20.000 30.000\n"
             "  VROT 1.0000 0.0000 -2.0000\n"
             "  PRPLEVEL 1:0.500000\n"
             "  THLEVEL 1:0.500000 2:1.000000\n");
+}
+
+// A Landed vessel: its place on the surface and its attitude against the planet-fixed frame,
+// instead of the inertial lines. Here it stands at longitude 30, latitude 45, 0.8 m up, its
+// +y along the vertical and its nose (+z) toward the north-east, on the turning Earth.
+TEST(HostLineWriting, ALandedVesselWritesItsSurfaceLines) {
+  VesselWithObjects v("Capsule");
+  for (auto& tank : v.vessel.tanks) tank->mass_kg = 0;
+  const double lng = 30 * radPerDeg, lat = 45 * radPerDeg;
+  const Eigen::Vector3d up(std::cos(lat) * std::cos(lng), std::sin(lat),
+                           std::cos(lat) * std::sin(lng));
+  const Eigen::Vector3d east(-std::sin(lng), 0, std::cos(lng));
+  const Eigen::Vector3d north =
+      up.cross(east).normalized() * (up.cross(east).dot(Eigen::Vector3d::UnitY()) > 0 ? 1 : -1);
+  const Eigen::Vector3d nose = (north + east).normalized();
+  Eigen::Matrix3d axes;
+  axes << nose.cross(up), up, nose;  // the columns: vessel x, y, z in the planet-fixed frame
+  if (axes.determinant() < 0) axes.col(0) *= -1;
+  v.vessel.status = sim::FlightStatus::Landed;
+  v.vessel.landed.pos_fixed = up * (sim::flight::earthRadius_m + 0.8);
+  v.vessel.landed.att_fixed = Eigen::Quaterniond(axes);
+  v.vessel.landed.alt_m = 0.8;
+  const Eigen::Vector3d arot = sim::eulerFromAttitude(v.vessel.landed.att_fixed);
+  char rot[96];
+  std::snprintf(rot, sizeof rot, "  AROT %.3f %.3f %.3f\n", arot.x(), arot.y(), arot.z());
+  EXPECT_EQ(written(v.vessel), std::string("  STATUS Landed Earth\n"
+                                           "  POS 30.0000000 45.0000000\n"
+                                           "  HEADING 45.00\n"
+                                           "  ALT 0.800\n") +
+                                   rot);
 }
 
 TEST(HostLineWriting, QuietVesselWritesNoRatesLevelsOrAttachment) {
@@ -302,6 +335,75 @@ TEST(HostLineRoundTrip, WrittenStateReadsBackWithinTheWritersDecimals) {
                 level6Decimals)
         << "thruster " << i;
   EXPECT_TRUE(warnings.empty());
+}
+
+// Landed lines read back: the same place, height and attitude against the planet-fixed frame,
+// whatever the date of the file (Earth has turned in between).
+TEST(HostLineRoundTrip, LandedLinesReadBackOnTheTurningGround) {
+  VesselWithObjects original("Capsule");
+  for (auto& tank : original.vessel.tanks) tank->mass_kg = 0;
+  original.vessel.body.pos_planet = {3e6, 4e6, 3.71101e6};
+  original.vessel.body.pos_planet *=
+      (sim::flight::earthRadius_m - 0.2) / original.vessel.body.pos_planet.norm();  // pressed in
+  original.vessel.body.att = sim::attitudeFromEuler({12, -34, 56});
+  const auto earthThen = sim::flight::earthFrameAt(51544.5);
+  sim::freezeLanded(original.vessel, earthThen);
+
+  VesselWithObjects copy("Capsule");
+  sim::VesselStatus status;
+  for (const std::string& line : linesOf(written(original.vessel)))
+    parse(copy.vessel, status, line);
+  std::vector<std::string> warnings;
+  const auto earthLater = sim::flight::earthFrameAt(51600.25);
+  sim::applyVesselStatus(copy.vessel, status, warnings, earthLater);
+
+  EXPECT_EQ(copy.vessel.status, sim::FlightStatus::Landed);
+  // POS's 7 decimals of a degree leave 6 mm; ALT's 3 decimals 0.5 mm.
+  EXPECT_LT((copy.vessel.landed.pos_fixed - original.vessel.landed.pos_fixed).norm(), 0.01);
+  EXPECT_NEAR(copy.vessel.landed.alt_m, -0.2, position3Decimals_m);
+  EXPECT_LT(copy.vessel.landed.att_fixed.angularDistance(original.vessel.landed.att_fixed),
+            angles3Decimals_rad);
+  // In the planet frame it stands where the ground has carried it, moving with it.
+  EXPECT_LT(
+      (copy.vessel.body.pos_planet - earthLater.toPlanet(original.vessel.landed.pos_fixed)).norm(),
+      0.01);
+  EXPECT_LT((copy.vessel.body.vel_planet -
+             sim::flight::surfaceVelocity_planet(earthLater, copy.vessel.body.pos_planet))
+                .norm(),
+            1e-9);
+}
+
+// STATUS Landed drops an AROT read before it; without AROT the vessel is stood upright on its
+// touchdown points, pressed in by its weight, its nose toward HEADING; a Landed block with the
+// inertial lines only is frozen where they put it.
+TEST(ApplyingTheStatus, LandedBlocksWithoutAttitudeOrSurfaceLines) {
+  VesselWithObjects upright("Lander");
+  for (auto& tank : upright.vessel.tanks) tank->mass_kg = 0;
+  upright.vessel.caps.emptyMass_kg = 1000;
+  sim::TouchdownPoints td;
+  td.points = {VECTOR3{0, -1, 2}, VECTOR3{-1, -1, -1}, VECTOR3{1, -1, -1}};
+  td.stiffness_N_per_m = 1e5;
+  upright.vessel.touchdown = td;
+  sim::VesselStatus status;
+  for (const char* line : {"AROT 10 20 30", "STATUS Landed Earth", "POS 0 0", "HEADING 90"})
+    parse(upright.vessel, status, line);
+  std::vector<std::string> warnings;
+  sim::applyVesselStatus(upright.vessel, status, warnings, sim::flight::EarthFrame{});
+  const double g = sim::flight::earthGM_m3_s2 / std::pow(sim::flight::earthRadius_m, 2);
+  EXPECT_NEAR(upright.vessel.landed.alt_m, 1 - 1000 * g / 3e5, 1e-9);
+  const Eigen::Quaterniond& att = upright.vessel.landed.att_fixed;
+  // At longitude 0 on the equator up is +x and east +z of the planet-fixed frame.
+  EXPECT_NEAR((att * Eigen::Vector3d::UnitY()).x(), 1, 1e-12);
+  EXPECT_NEAR((att * Eigen::Vector3d::UnitZ()).z(), 1, 1e-12);
+
+  VesselWithObjects inertial("Lander");
+  for (auto& tank : inertial.vessel.tanks) tank->mass_kg = 0;
+  sim::VesselStatus old;
+  for (const char* line : {"STATUS Landed Earth", "RPOS 6371011 0 0", "RVEL 0 0 0"})
+    parse(inertial.vessel, old, line);
+  sim::applyVesselStatus(inertial.vessel, old, warnings, sim::flight::EarthFrame{});
+  EXPECT_EQ(inertial.vessel.status, sim::FlightStatus::Landed);
+  EXPECT_NEAR(inertial.vessel.landed.alt_m, 1, 1e-9);
 }
 
 TEST(ApplyingTheStatus, UnlistedTanksStartEmptyWithAWarningNamingVesselAndTank) {

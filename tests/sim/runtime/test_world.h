@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/flight/earth_frame.h"
 #include "sim/flight/planet.h"
 #include "sim/runtime/simulation.h"
 #include "sim/runtime/vessel_record.h"
@@ -61,7 +62,13 @@ class TestWorld {
   std::vector<sim::Vessel*> vessels_;
 };
 
-// A position this far above the mean radius on the planet's x axis.
+// The velocity of the ground (and of still air) at a point, at the world's date.
+inline Eigen::Vector3d groundVelocity(const TestWorld& world, const Eigen::Vector3d& pos_planet) {
+  return sim::flight::surfaceVelocity_planet(sim::flight::earthFrameAt(world.simulation.mjd),
+                                             pos_planet);
+}
+
+// A position this far above the mean radius on the planet's x axis (on the equator).
 inline Eigen::Vector3d above(double alt_m) {
   return {sim::flight::earthRadius_m + alt_m, 0, 0};
 }

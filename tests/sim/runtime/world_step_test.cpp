@@ -8,6 +8,8 @@
 
 #include "host/vessel.h"
 #include "sim/flight/atmosphere.h"
+#include "sim/flight/earth_frame.h"
+#include "sim/flight/local_horizon.h"
 #include "sim/flight/planet.h"
 #include "sim/flight/rigid_attachment.h"
 #include "sim/runtime/attachments.h"
@@ -53,7 +55,9 @@ class RecordingVessel : public VESSEL2 {
   std::vector<Callback>& log_;
 };
 
-TEST(WorldStep, PreStepThenStateUpdateThenPostStepOnTheNewState) {
+// During clbkPostStep the altitude already describes the new state, while positions still read
+// as at the frame's start; the frame closes after it.
+TEST(WorldStep, PreStepThenStateUpdateThenPostStepThenTheFrameCloses) {
   test::TestWorld world;
   sim::Vessel& capsule = world.add("capsule");
   sim::Vessel& door = world.add("door");
@@ -103,13 +107,25 @@ TEST(WorldStep, PreStepThenStateUpdateThenPostStepOnTheNewState) {
     EXPECT_EQ(log[i].mjd, mjd1);
     EXPECT_EQ(log[i].simdt, dt);
   }
-  // The capsule has moved, its altitude follows, and the door rides on its new pose.
-  EXPECT_NE(log[2].pos_planet, start);
-  EXPECT_EQ(log[2].altitude_m, sim::flight::altitudeOf(log[2].pos_planet));
-  EXPECT_TRUE(test::near(log[3].pos_planet, capsule.body.pos_planet + Vector3d(0, 1, 0), 1e-8));
-  EXPECT_EQ(log[3].altitude_m, sim::flight::altitudeOf(log[3].pos_planet));
+  EXPECT_EQ(log[2].pos_planet, start);
+  EXPECT_EQ(log[2].altitude_m, sim::flight::altitudeOf(capsule.body.pos_planet));
+  EXPECT_NE(capsule.body.pos_planet, start);
+  // The door rides on the capsule's new pose once the frame has closed.
+  EXPECT_TRUE(test::near(door.body.pos_planet, capsule.body.pos_planet + Vector3d(0, 1, 0), 1e-8));
+  EXPECT_EQ(log[3].altitude_m, sim::flight::altitudeOf(door.body.pos_planet));
   EXPECT_EQ(world.simulation.time_s, t1);
   EXPECT_EQ(world.simulation.mjd, mjd1);
+}
+
+// The date is the start's plus the time flown, not the sum of rounded steps: 10^5 frames of
+// 0.01 s would otherwise drift by milliseconds, and Earth turns 0.5 m in one at the descent's
+// latitude.
+TEST(WorldStep, TheDateFollowsTheTimeFlownWithoutDrift) {
+  test::TestWorld world;
+  world.simulation.mjd = 51544.5;
+  world.run(1000, 0.01);
+  constexpr double oneMicrosecond_days = 1e-6 / 86400;
+  EXPECT_NEAR(world.simulation.mjd, 51544.5 + 1000.0 / 86400, oneMicrosecond_days);
 }
 
 // A module's interface object can be replaced on a record (a test's, or one made anew): the
@@ -129,9 +145,9 @@ TEST(WorldStep, ANewInterfaceOnARecordGetsTheCallbacks) {
   EXPECT_EQ(secondLog.size(), 2u);
 }
 
-// The frame loop keeps the air it worked out for a vessel's next step. A vessel put somewhere
-// else between two steps must fly through the air where it now is, as a fresh record there
-// does, to the last bit.
+// A vessel put somewhere else between two steps flies through the air where it now is, as a
+// fresh record there does. Its first stage still reuses the accelerations of its last step,
+// so the two agree closely, not to the last bit.
 TEST(WorldStep, AVesselMovedBetweenStepsFliesThroughTheAirWhereItIs) {
   test::TestWorld world;
   sim::Vessel& moved = world.add("moved");
@@ -146,8 +162,8 @@ TEST(WorldStep, AVesselMovedBetweenStepsFliesThroughTheAirWhereItIs) {
     v->body.angvel_vessel = Vector3d::Zero();
   }
   world.step(0.01);
-  EXPECT_EQ(moved.body.pos_planet, fresh.body.pos_planet);
-  EXPECT_EQ(moved.body.vel_planet, fresh.body.vel_planet);
+  EXPECT_TRUE(test::near(moved.body.pos_planet, fresh.body.pos_planet, 0.02));
+  EXPECT_TRUE(test::near(moved.body.vel_planet, fresh.body.vel_planet, 2));
 }
 
 // ---- Free fall ----
@@ -160,10 +176,10 @@ double radialFallTime_s(double r0, double r) {
 }
 
 TEST(WorldStep, VacuumFreeFallFollowsTheRadialOrbit) {
-  // 1000 km up the air is 1e-70 of sea level's: vacuum.
+  // Above 2500 km the atmosphere ends: vacuum.
   test::TestWorld world;
   sim::Vessel& probe = world.add("probe");
-  const double r0 = earthRadius_m + 1000e3;
+  const double r0 = earthRadius_m + 3000e3;
   probe.body.pos_planet = {r0, 0, 0};
   world.run(300, 0.01);
 
@@ -182,11 +198,12 @@ TEST(WorldStep, ReadoutsFollowTheStateWithoutStepping) {
   test::TestWorld world;
   sim::Vessel& probe = world.add("probe");
   probe.body.pos_planet = {0, 0, -(earthRadius_m + 10000)};
-  probe.body.vel_planet = {300, 0, 0};
-  sim::refreshFlightReadouts(probe);
+  // 300 m/s through the air, which turns with the ground.
+  probe.body.vel_planet = Vector3d(300, 0, 0) + test::groundVelocity(world, probe.body.pos_planet);
+  sim::refreshFlightReadouts(probe, sim::airContextOf(world.simulation));
   EXPECT_NEAR(probe.altitude_m, 10000, 1e-8);
-  const double temperature_K = sim::flight::standardAtmosphere(10000).temperature_K;
-  EXPECT_DOUBLE_EQ(probe.mach, 300 / std::sqrt(1.4 * 286.91 * temperature_K));
+  const double temperature_K = sim::flight::earthAtmosphere(10000, {}).temperature_K;
+  EXPECT_NEAR(probe.mach, 300 / std::sqrt(1.4 * 286.91 * temperature_K), 1e-12);
   EXPECT_EQ(world.simulation.time_s, 0);
 }
 
@@ -243,10 +260,12 @@ sim::flight::BodyState glideFor(double duration_s, double dt_s) {
   return glider.body;
 }
 
-TEST(WorldStep, WholeFrameLoopIsSecondOrderWhenTheStepIsHalved) {
+// The loads are held through each frame, as the simulator holds them, so the whole loop is of
+// first order in the frame length, whatever the propagator's order within the frame.
+TEST(WorldStep, WholeFrameLoopConvergesAsTheStepIsHalved) {
   // Air that changes along the path, a tank that drains, lift, drag, moments and Euler's
-  // equations together: each coarse run's distance from a fine one falls fourfold per halving.
-  constexpr double duration_s = 10, leastOrder = 1.8;
+  // equations together: each coarse run's distance from a fine one halves per halving.
+  constexpr double duration_s = 10, leastOrder = 0.9;
   const sim::flight::BodyState fine = glideFor(duration_s, 0.00125);
   std::vector<double> errors;
   for (double dt : {0.04, 0.02, 0.01}) {
@@ -274,16 +293,17 @@ struct DragPair {
   explicit DragPair(bool lifting) {
     for (sim::Vessel* v : {&plain, &reference}) {
       v->body.pos_planet = test::above(5000);
-      v->body.vel_planet = {-60, 0, 30};
+      v->body.vel_planet = Vector3d(-60, 0, 30) + test::groundVelocity(world, v->body.pos_planet);
       if (!lifting) continue;
       v->airfoils.push_back(std::make_unique<sim::Airfoil>());
       v->airfoils.back()->owner = v;  // no coefficient function: the element alone acts
     }
     plain.dragElements.push_back({&drag, 10, {0, 0, 0}});
   }
-  double extraSpeedLoss() const {
-    return reference.body.vel_planet.norm() - plain.body.vel_planet.norm();
+  double airspeed(const sim::Vessel& v) const {
+    return (v.body.vel_planet - test::groundVelocity(world, v.body.pos_planet)).norm();
   }
+  double extraSpeedLoss() const { return airspeed(reference) - airspeed(plain); }
 };
 
 TEST(WorldStep, DragElementsAreReadAfreshEachStepAndOnlyOnLiftingBodies) {
@@ -318,6 +338,7 @@ sim::Vessel& standingVessel(test::TestWorld& world, double emptyMass_kg) {
   axes << Vector3d(0, 0, 1), Vector3d(1, 0, 0), Vector3d(0, 1, 0);
   v.body.att = Eigen::Quaterniond(axes);
   v.body.pos_planet = test::above(0.5);  // the points just touch
+  v.body.vel_planet = test::groundVelocity(world, v.body.pos_planet);
   return v;
 }
 
@@ -331,21 +352,44 @@ TEST(WorldStep, VesselSagsByWeightOverStiffnessAndIsLandedAfterFiveSecondsAtRest
   EXPECT_EQ(world.named("touchdown")[0].t, 0.01);
   const auto landed = world.named("landed");
   ASSERT_EQ(landed.size(), 1u);
-  constexpr double settling_s = 2;  // the sag swings out within about 1 s
-  EXPECT_GE(landed[0].t, sim::landingRestTime_s);
-  EXPECT_LE(landed[0].t, sim::landingRestTime_s + settling_s);
+  constexpr double landingTest_s = 5, settling_s = 3;  // the sag swings out within about 1 s
+  EXPECT_GE(landed[0].t, landingTest_s);
+  EXPECT_LE(landed[0].t, landingTest_s + settling_s);
   EXPECT_EQ(lander.status, sim::FlightStatus::Landed);
-  EXPECT_EQ(lander.body.vel_planet, Vector3d::Zero());
+  // Landed, it moves with the ground.
+  EXPECT_TRUE(test::near(lander.body.vel_planet,
+                         test::groundVelocity(world, lander.body.pos_planet), 1e-9));
 
-  const double g = earthGM_m3_s2 / (earthRadius_m * earthRadius_m);
+  // On the equator the ground's turn takes omega^2 R off the weight.
+  const double omega = sim::flight::earthSpinRate_rad_s;
+  const double g = earthGM_m3_s2 / (earthRadius_m * earthRadius_m) - omega * omega * earthRadius_m;
   const double sag_m = mass_kg * g / (3 * lander.touchdown->stiffness_N_per_m);
   constexpr double swingLeft_m = 1e-6;  // five seconds of damping leave 1e-7 of the swing
   EXPECT_NEAR(0.5 - lander.altitude_m, sag_m, swingLeft_m);
 
-  // Landed vessels stay put.
-  const Vector3d resting = lander.body.pos_planet;
+  // Landed vessels stay put on the turning ground: the same planet-fixed place and height.
+  const double resting_m = lander.altitude_m;
+  const Vector3d fixed =
+      sim::flight::earthFrameAt(world.simulation.mjd).toFixed(lander.body.pos_planet);
   world.run(1, 0.01);
-  EXPECT_EQ(lander.body.pos_planet, resting);
+  EXPECT_EQ(lander.altitude_m, resting_m);
+  EXPECT_TRUE(
+      test::near(sim::flight::earthFrameAt(world.simulation.mjd).toFixed(lander.body.pos_planet),
+                 fixed, 1e-6));
+}
+
+// The frame that first finds contact is flown again in contact mode, its start's sink rate over
+// the ground limited to 1 / dt: 100 m/s at 10 ms frames.
+TEST(WorldStep, TheFirstContactLimitsTheSinkRateToOneOverTheStep) {
+  test::TestWorld world;
+  sim::Vessel& lander = standingVessel(world, 2000);
+  lander.body.pos_planet = test::above(0.5 + 0.5);  // the points 0.5 m up
+  lander.body.vel_planet += Vector3d(-150, 0, 0);   // down at 150 m/s
+  world.step(0.01);
+  EXPECT_EQ(world.named("touchdown").size(), 1u);
+  const double down_m_s = -sim::verticalSpeed_m_s(lander);
+  EXPECT_LT(down_m_s, 100.5);  // not 150: scaled to 100 m/s, then the ground's push
+  EXPECT_GT(down_m_s, 80);
 }
 
 TEST(WorldStep, AThrustingVesselIsNeverLanded) {
@@ -357,6 +401,10 @@ TEST(WorldStep, AThrustingVesselIsNeverLanded) {
   idle.dir = {0, 0, 1};
   idle.maxThrust_N = 1;
   idle.level = 0.5;
+  lander.tanks.push_back(std::make_unique<sim::Propellant>());  // without a tank it would not fire
+  lander.tanks.back()->owner = &lander;
+  lander.tanks.back()->maxMass_kg = lander.tanks.back()->mass_kg = 100;
+  idle.tank = lander.tanks.back().get();
   world.run(12, 0.01);
   EXPECT_TRUE(world.named("landed").empty());
   EXPECT_EQ(lander.status, sim::FlightStatus::Flying);
@@ -383,8 +431,9 @@ TEST(WorldStep, BurnToEmptyGainsTheRocketEquationsSpeedThenShutsDown) {
   world.run(80, 0.01);  // the tank lasts 75 s
 
   const double dv = 3000 * std::log(1500.0 / 1000);
-  constexpr double secondOrder = 1e-7;  // (dt / burn time)^2 and the step that empties it
-  EXPECT_TRUE(test::relativelyNear(rocket.body.vel_planet.z(), dv, secondOrder));
+  // The mass is held through each frame at its frame-start value: first order in dt / burn time.
+  constexpr double firstOrder = 2e-4;
+  EXPECT_TRUE(test::relativelyNear(rocket.body.vel_planet.z(), dv, firstOrder));
   EXPECT_EQ(tank.mass_kg, 0);
   EXPECT_EQ(engine.level, 0);
   const auto empty = world.named("propellant_empty");
@@ -415,29 +464,36 @@ void buildFaller(sim::Vessel& v, bool lifting, double& chute) {
   v.caps.crossSections_m2 = {500, 500, 500};
   v.caps.cwZPos = v.caps.cwZNeg = v.caps.cwX = v.caps.cwY = 1;
   v.body.pos_planet = test::above(2000);
-  if (!lifting) return;
+  if (!lifting) return;  // a plain body takes its forward coefficient whichever way it falls
   v.airfoils.push_back(std::make_unique<sim::Airfoil>());
   v.airfoils.back()->owner = &v;
   v.dragElements.push_back({&chute, 1, {0, 0, 0}});
 }
 
 TEST(WorldStep, ABodyUnderAChuteDriftsWithTheWindOnceSteady) {
-  constexpr double east_m_s = 6, north_m_s = -4, steady_s = 30, driftTolerance_m_s = 1e-3;
+  // The turning frame's Coriolis pull shifts the steady drift by about a millimetre a second.
+  constexpr double east_m_s = 6, north_m_s = -4, steady_s = 30, driftTolerance_m_s = 3e-3;
   for (const bool lifting : {false, true}) {
     test::TestWorld world;
     world.simulation.wind = {east_m_s, north_m_s};
     double chute = 250;
     sim::Vessel& faller = world.add("faller");
     buildFaller(faller, lifting, chute);
+    faller.body.vel_planet = test::groundVelocity(world, faller.body.pos_planet);
     world.run(steady_s, 0.01);
 
-    // At +x of the planet east is +y and north +z.
-    const Vector3d& vel = faller.body.vel_planet;
-    EXPECT_NEAR(vel.y(), east_m_s, driftTolerance_m_s) << (lifting ? "lifting" : "plain");
-    EXPECT_NEAR(vel.z(), north_m_s, driftTolerance_m_s) << (lifting ? "lifting" : "plain");
-    EXPECT_LT(vel.x(), -1);  // still coming down
+    // Over the turning ground, along the local east and north of Earth's axis.
+    const auto earth = sim::flight::earthFrameAt(world.simulation.mjd);
+    const auto horizon = sim::flight::localHorizonAt(faller.body.pos_planet, earth);
+    const Vector3d vel =
+        faller.body.vel_planet - sim::flight::surfaceVelocity_planet(earth, faller.body.pos_planet);
+    const char* kind = lifting ? "lifting" : "plain";
+    EXPECT_NEAR(vel.dot(horizon.east_planet), east_m_s, driftTolerance_m_s) << kind;
+    EXPECT_NEAR(vel.dot(horizon.north_planet), north_m_s, driftTolerance_m_s) << kind;
+    const double down_m_s = -vel.dot(horizon.up_planet);
+    EXPECT_GT(down_m_s, 1);  // still coming down
     // The Mach readout measures the airspeed: the fall alone once the drift is steady.
-    const double temperature_K = sim::flight::standardAtmosphere(faller.altitude_m).temperature_K;
-    EXPECT_NEAR(faller.mach * std::sqrt(1.4 * 286.91 * temperature_K), -vel.x(), 1e-2);
+    const double temperature_K = sim::flight::earthAtmosphere(faller.altitude_m, {}).temperature_K;
+    EXPECT_NEAR(faller.mach * std::sqrt(1.4 * 286.91 * temperature_K), down_m_s, 1e-2);
   }
 }

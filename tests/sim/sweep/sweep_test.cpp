@@ -286,7 +286,7 @@ TEST_F(ShortSweep, EachRunFliesAgainFromItsRowAlone) {
                                          3600};
   sim::loadScenarioText(modules, scenario.text, scenario.fileName, root);
   const auto reference = sim::cli::flyRun(modules, scenario, {});
-  const auto frame = sim::cli::landingFrameAt(reference.vessels.front().pos_planet);
+  const auto frame = sim::cli::landingFrameAt(reference.vessels.front().pos_fixed);
   for (const std::size_t i : {std::size_t{0}, std::size_t{5}}) {
     const sim::cli::RunRow& row = table.rows[i];
     const auto outcome = sim::cli::flyRun(modules, scenario, row.inputs);
