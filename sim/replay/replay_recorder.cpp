@@ -32,8 +32,10 @@ bool sameVertices(const MeshData& a, const MeshData& b) {
 }  // namespace
 
 ReplayRecorder::ReplayRecorder(const Simulation& simulation)
-    : ground_(simulation.vessels().empty() ? Eigen::Vector3d::UnitY()
-                                           : simulation.vessels().front()->body.pos_planet),
+    : ground_(simulation.vessels().empty()
+                  ? Eigen::Vector3d::UnitY()
+                  : airContextOf(simulation)
+                        .earth.toFixed(simulation.vessels().front()->body.pos_planet)),
       start_s_(simulation.time_s),
       end_s_(simulation.time_s),
       lastSample_s_(simulation.time_s) {
@@ -98,15 +100,17 @@ ReplayVessel& ReplayRecorder::vesselFor(const Vessel& vessel, double t_s) {
 void ReplayRecorder::sample(const Simulation& simulation, ReplayVessel& record,
                             const Vessel& vessel, double t_s) {
   const flight::BodyState& body = vessel.body;
-  const flight::Airflow air =
-      flight::airflowOf(body.att.conjugate() * airVelocity_planet(vessel, simulation.wind),
-                        flight::standardAtmosphere(flight::altitudeOf(body.pos_planet)));
+  const AirContext context = airContextOf(simulation);
+  const flight::Airflow air = airAt(body, context).flow;
   ReplaySample sample;
   sample.t_s = t_s;
-  sample.pos_page = ground_.pagePosition(vessel.body.pos_planet);
-  sample.att_page = ground_.pageAttitude(vessel.body.att);
+  // Drawn over the turning ground: planet-fixed, so a landed vessel stays where it landed.
+  const flight::EarthFrame& earth = context.earth;
+  sample.pos_page = ground_.pagePosition(earth.toFixed(body.pos_planet));
+  sample.att_page =
+      ground_.pageAttitude(Eigen::Quaterniond(earth.fixedToPlanet.transpose()) * body.att);
   sample.vVert_m_s = verticalSpeed_m_s(vessel);
-  sample.groundSpeed_m_s = body.vel_planet.norm();
+  sample.groundSpeed_m_s = sim::groundSpeed_m_s(simulation, vessel);
   sample.airspeed_m_s = air.speed_m_s;
   sample.mach = vessel.mach;
   sample.dynamicPressure_Pa = air.dynamicPressure_Pa;
