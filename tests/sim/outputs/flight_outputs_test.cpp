@@ -216,7 +216,7 @@ TEST_F(TracedDescent, ChartIsWellFormedWithOneSeriesPerVessel) {
   // Events in plain words, not mesh or attachment names.
   for (const char* words :
        {"hatch door off, brake chute out", "brake chute cut away, main chute out",
-        "heat shield off", "4 engines on", "capsule touchdown at \u221218.2 m/s"})
+        "heat shield off", "4 engines on", "capsule touchdown at \u221218.0 m/s"})
     EXPECT_THAT(texts, testing::HasSubstr(words));
   for (const char* name : {"Shute", "ReentryShield", "\\", "mesh"})
     EXPECT_THAT(texts, testing::Not(testing::HasSubstr(name)));

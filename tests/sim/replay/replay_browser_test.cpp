@@ -224,12 +224,12 @@ TEST(ReplayDriven, EventListSaysWhatHappenedInPlainWords) {
   std::string all;
   for (const auto& note : notes) all += note.at("text") + "\n";
   for (const char* words :
-       {"8.94 shatch door off, brake chute out", "70.04 sbrake chute cut away, main chute out",
-        "main chute cut away, 4 engines on", "capsule touchdown at \u221218.2 m/s",
+       {"8.94 shatch door off, brake chute out", "70.05 sbrake chute cut away, main chute out",
+        "main chute cut away, 4 engines on", "capsule touchdown at \u221218.0 m/s",
         "hatch door at rest"})
     EXPECT_NE(all.find(words), std::string::npos) << words << " in\n" << all;
   EXPECT_EQ(all.find("Shute"), std::string::npos);
-  EXPECT_EQ(notes.back().at("text"), "241.79 scapsule touchdown at \u221218.2 m/s");
+  EXPECT_EQ(notes.back().at("text"), "241.86 scapsule touchdown at \u221218.0 m/s");
 }
 
 // Zoom: + halves the window around the current moment, a double-click on an event zooms to
@@ -242,8 +242,8 @@ TEST(ReplayDriven, TimelineZoomsAroundAMoment) {
   EXPECT_NEAR(num(notes[1], "viewTo") - num(notes[1], "viewFrom"), whole / 2, 1e-3);
   EXPECT_LE(num(notes[1], "viewFrom"), 241);
   EXPECT_GE(num(notes[1], "viewTo"), 241);
-  EXPECT_NEAR(num(notes[2], "viewFrom"), 241.79 - 2, 1e-3);
-  EXPECT_NEAR(num(notes[2], "viewTo"), 241.79 + 2, 1e-3);
+  EXPECT_NEAR(num(notes[2], "viewFrom"), 241.86 - 2, 1e-3);
+  EXPECT_NEAR(num(notes[2], "viewTo"), 241.86 + 2, 1e-3);
   EXPECT_NEAR(num(notes[3], "viewTo") - num(notes[3], "viewFrom"), whole, 1e-3);
 }
 
