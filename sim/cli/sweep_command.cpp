@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <system_error>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "sim/sweep/result_folder.h"
 #include "sim/sweep/run_table.h"
 #include "sim/sweep/sweep_files.h"
+#include "sim/sweep/sweep_summary.h"
 
 namespace sim::cli {
 namespace {
@@ -202,14 +204,16 @@ int sweep(const SweepOptions& options, std::ostream& out, bool showProgress) {
   const unsigned cores = usableCores();
   const unsigned jobs = static_cast<unsigned>(std::min<std::uint64_t>(
       options.jobs == 0 ? cores : options.jobs, std::max<std::uint64_t>(1, runs.count)));
-  // The table goes to its file as it grows; a whole sweep also keeps it for its summary.
+  // The table goes to its file as it grows; a whole sweep also summarises it row by row.
   OutputFile& table = files.at(runsFile);
-  std::string runsText = runTableHeader(vesselNames);
-  table.write(runsText);
-  const bool keepTable = shard.count == 1;
+  const bool summarised = shard.count == 1;
+  TableTextSummary tableSummary((folder.path() / runsFile).string());
+  const std::string header = runTableHeader(vesselNames);
+  table.write(header);
+  if (summarised) tableSummary.add(header);
   const auto writeRow = [&](const std::string& row) {
     table.write(row);
-    if (keepTable) runsText += row;
+    if (summarised) tableSummary.add(row);
   };
   ProgressLine progress(out, showProgress, runs.count);
   const auto start = std::chrono::steady_clock::now();
@@ -229,7 +233,9 @@ int sweep(const SweepOptions& options, std::ostream& out, bool showProgress) {
                     {},
                     {}};
   recordTree(manifest, root);
-  finishResults(files, folder.path(), manifest, runsText);
+  const std::optional<SweepSummary> summary =
+      summarised ? std::optional(tableSummary.finish()) : std::nullopt;
+  finishResults(files, manifest, summary ? &*summary : nullptr);
   folder.keep();
   char rate[64];
   std::snprintf(rate, sizeof rate, "%.1f s, %.1f runs/s", elapsed_s,

@@ -229,20 +229,11 @@ std::vector<std::string> resultNames(const Shard& shard) {
   return {manifestFile, runsFile};
 }
 
-void finishResults(ResultFiles& files, const fs::path& dir, const Manifest& manifest,
-                   const std::string& runsText) {
+void finishResults(ResultFiles& files, const Manifest& manifest, const SweepSummary* summary) {
   files.at(manifestFile).write(manifest.text());
-  if (manifest.shard.count == 1) {
-    const SweepSummary summary = summariseText(runsText, (dir / runsFile).string());
-    writeSummaryFiles(files, summary, manifest.heading());
-  }
+  if (manifest.shard.count == 1 && summary != nullptr)
+    writeSummaryFiles(files, *summary, manifest.heading());
   files.commit();
-}
-
-void writeResults(const fs::path& dir, const Manifest& manifest, const std::string& runsText) {
-  ResultFiles files(dir, resultNames(manifest.shard));
-  files.at(runsFile).write(runsText);
-  finishResults(files, dir, manifest, runsText);
 }
 
 std::string formatStep(double dt_s) {

@@ -65,18 +65,14 @@ class ResultFiles;
 // footprint.svg and sensitivity.svg too.
 std::vector<std::string> resultNames(const Shard& shard);
 
-// Writes sweep.txt and, for a whole sweep, the summary's files, drawn from the table as read
-// back from its own text; then commits them with runs.csv, which holds the table.
-void finishResults(ResultFiles& files, const std::filesystem::path& dir, const Manifest& manifest,
-                   const std::string& runsText);
-
 // Writes summary.txt, footprint.svg and sensitivity.svg from `summary` into `files`.
 struct SweepSummary;
 void writeSummaryFiles(ResultFiles& files, const SweepSummary& summary, const std::string& heading);
 
-// Opens the results in `dir` (see ResultFiles), writes runs.csv and finishes them.
-void writeResults(const std::filesystem::path& dir, const Manifest& manifest,
-                  const std::string& runsText);
+// Writes sweep.txt and, for a whole sweep, the summary's files from `summary` (the table's, as
+// read back from its text; null for a shard); then commits them with runs.csv, which holds
+// the table.
+void finishResults(ResultFiles& files, const Manifest& manifest, const SweepSummary* summary);
 
 // The step as written in sweep.txt: enough digits to read back the same double.
 std::string formatStep(double dt_s);

@@ -290,22 +290,33 @@ SweepSummary summarise(const RunTable& table) {
   return builder.finish();
 }
 
-SweepSummary summariseText(std::string_view runsText, const std::string& fileName) {
-  RunTableReader reader(fileName);
-  std::optional<SummaryBuilder> builder;
-  for (std::size_t start = 0; start < runsText.size();) {
-    const std::size_t end = std::min(runsText.find('\n', start), runsText.size());
-    const std::string_view line = runsText.substr(start, end - start);
+TableTextSummary::TableTextSummary(const std::string& fileName) : reader_(fileName) {}
+
+TableTextSummary::~TableTextSummary() = default;
+
+void TableTextSummary::add(std::string_view lines) {
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = std::min(lines.find('\n', start), lines.size());
+    const std::string_view line = lines.substr(start, end - start);
     start = end + 1;
-    if (!builder) {
-      reader.header(line);
-      builder.emplace(reader.vesselNames());
+    if (!builder_) {
+      reader_.header(line);
+      builder_.emplace(reader_.vesselNames());
       continue;
     }
-    builder->add(reader.row(line));
+    builder_->add(reader_.row(line));
   }
-  if (!builder) throw HostError("empty runs table", fileName);
-  return builder->finish();
+}
+
+SweepSummary TableTextSummary::finish() {
+  if (!builder_) throw HostError("empty runs table", reader_.fileName());
+  return builder_->finish();
+}
+
+SweepSummary summariseText(std::string_view runsText, const std::string& fileName) {
+  TableTextSummary summary(fileName);
+  summary.add(runsText);
+  return summary.finish();
 }
 
 }  // namespace sim::cli

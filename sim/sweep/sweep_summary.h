@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,8 +85,24 @@ class SummaryBuilder {
 };
 
 SweepSummary summarise(const RunTable& table);
-// The same from runs.csv's text, a row at a time, without holding the table; throws HostError
-// as RunTableReader does.
+
+// The summary of runs.csv's text, fed as it is written (the header line first, then rows, each
+// piece whole lines), read back as the merge reads the file, so that a whole sweep and the
+// merge of its shards summarise alike, without the table held. Throws HostError as
+// RunTableReader does.
+class TableTextSummary {
+ public:
+  explicit TableTextSummary(const std::string& fileName);
+  ~TableTextSummary();
+  void add(std::string_view lines);
+  SweepSummary finish();
+
+ private:
+  RunTableReader reader_;
+  std::optional<SummaryBuilder> builder_;
+};
+
+// The same over a whole text.
 SweepSummary summariseText(std::string_view runsText, const std::string& fileName);
 
 // summary.txt; `heading` names the sweep (scenario, seed, runs).
