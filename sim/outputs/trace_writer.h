@@ -14,8 +14,9 @@ namespace sim::cli {
 // velocity vx_m_s vy_m_s vz_m_s, airspeed_m_s, mach, q_Pa, the attitude quaternion qw qx qy qz
 // (vessel frame to planet frame), the angular rates wx_rad_s wy_rad_s wz_rad_s (vessel frame),
 // mass_kg, status (flying or landed), the position over the surface lon_deg lat_deg and the
-// velocity over it v_east_m_s v_north_m_s, then drag_0, drag_1, ... : each drag element's value as read through its address,
-// as many columns as the vessel with the most elements has (empty where a vessel has fewer).
+// velocity over it v_east_m_s v_north_m_s, then drag_0, drag_1, ... : each drag element's value as
+// read through its address, as many columns as the vessel with the most elements has (empty where a
+// vessel has fewer).
 class TraceWriter {
  public:
   // Writes into `file`, which its owner commits. The drag columns are fixed from the vessels

@@ -71,8 +71,8 @@ TEST(RunColumn, ReadsBackAcrossItsSpilledBlocksInAnyOrder) {
   const std::size_t count = 3 * sim::cli::RunColumn::blockValues + 5;
   for (std::size_t i = 0; i < count; ++i) column.push_back(0.5 * static_cast<double>(i));
   ASSERT_EQ(column.size(), count);
-  for (const std::size_t i : {count - 1, std::size_t{0}, sim::cli::RunColumn::blockValues,
-                              count - 6, std::size_t{1}})
+  for (const std::size_t i :
+       {count - 1, std::size_t{0}, sim::cli::RunColumn::blockValues, count - 6, std::size_t{1}})
     EXPECT_EQ(column[i], 0.5 * static_cast<double>(i)) << i;
   double sum = 0;
   for (const double v : column) sum += v;
