@@ -4,23 +4,13 @@
 #include <numbers>
 
 #include "sim/flight/earth_frame.h"
+#include "sim/flight/local_horizon.h"
 
 namespace sim::flight {
 namespace {
 
 constexpr double radPerDeg = std::numbers::pi / 180;
 constexpr double verticalWithin = 1e-4;
-
-struct Horizon {
-  Eigen::Vector3d east, north, up;
-};
-
-Horizon horizonAt(const Eigen::Vector3d& pos_fixed) {
-  const SurfaceCoordinates where = surfaceCoordinatesOf(pos_fixed);
-  const double sl = std::sin(where.lng_rad), cl = std::cos(where.lng_rad);
-  const double sp = std::sin(where.lat_rad), cp = std::cos(where.lat_rad);
-  return {{-sl, 0, cl}, {-sp * cl, cp, -sp * sl}, pos_fixed.normalized()};
-}
 
 // The unit normal of the points' plane, on the side of the centre of gravity.
 Eigen::Vector3d upOfPoints(const std::array<Eigen::Vector3d, 3>& p) {
@@ -32,28 +22,30 @@ Eigen::Vector3d upOfPoints(const std::array<Eigen::Vector3d, 3>& p) {
 }  // namespace
 
 double headingOf_deg(const Eigen::Vector3d& pos_fixed, const Eigen::Quaterniond& att_fixed) {
-  const Horizon h = horizonAt(pos_fixed);
+  const LocalHorizon h = localHorizonAt(pos_fixed, EarthFrame{});
   Eigen::Vector3d nose = att_fixed * Eigen::Vector3d::UnitZ();
-  if (1 - std::abs(nose.dot(h.up)) < verticalWithin) nose = att_fixed * -Eigen::Vector3d::UnitY();
-  double heading = std::atan2(nose.dot(h.east), nose.dot(h.north)) / radPerDeg;
+  if (1 - std::abs(nose.dot(h.up_planet)) < verticalWithin)
+    nose = att_fixed * -Eigen::Vector3d::UnitY();
+  double heading = std::atan2(nose.dot(h.east_planet), nose.dot(h.north_planet)) / radPerDeg;
   if (heading < 0) heading += 360;
   return heading;
 }
 
 Eigen::Quaterniond uprightAttitude(const std::array<Eigen::Vector3d, 3>& points_vessel,
                                    const Eigen::Vector3d& pos_fixed, double heading_deg) {
-  const Horizon h = horizonAt(pos_fixed);
+  const LocalHorizon h = localHorizonAt(pos_fixed, EarthFrame{});
   const Eigen::Vector3d up_vessel = upOfPoints(points_vessel);
   Eigen::Vector3d nose_vessel = Eigen::Vector3d::UnitZ() - up_vessel * up_vessel.z();
   if (nose_vessel.norm() < verticalWithin)
     nose_vessel = -Eigen::Vector3d::UnitY() - up_vessel * -up_vessel.y();
   nose_vessel.normalize();
   const double heading = heading_deg * radPerDeg;
-  const Eigen::Vector3d nose_fixed = h.north * std::cos(heading) + h.east * std::sin(heading);
+  const Eigen::Vector3d nose_fixed =
+      h.north_planet * std::cos(heading) + h.east_planet * std::sin(heading);
   // The rotation taking (nose, up, nose x up) of the vessel onto those of the ground.
   Eigen::Matrix3d vessel, ground;
   vessel << nose_vessel, up_vessel, nose_vessel.cross(up_vessel);
-  ground << nose_fixed, h.up, nose_fixed.cross(h.up);
+  ground << nose_fixed, h.up_planet, nose_fixed.cross(h.up_planet);
   return Eigen::Quaterniond(ground * vessel.transpose()).normalized();
 }
 

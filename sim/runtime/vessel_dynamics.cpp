@@ -35,10 +35,6 @@ void addPlainBodyLoads(const Vessel& vessel, const flight::Airflow& flow, double
                                     flow.density_kg_m3, vessel.body.angvel_vessel));
 }
 
-bool nonZero(const Eigen::Vector3d& v) {
-  return v.x() != 0 || v.y() != 0 || v.z() != 0;
-}
-
 }  // namespace
 
 flight::ThrusterParams thrusterParams(const Thruster& thruster) {
@@ -115,7 +111,8 @@ AirAt airAt(const flight::BodyState& body, const AirContext& context) {
   return at;
 }
 
-flight::Wrench thrustLoads(const Vessel& vessel, double pressure_Pa) {
+// The thrust of the firing thrusters at the ambient pressure.
+static flight::Wrench thrustLoads(const Vessel& vessel, double pressure_Pa) {
   flight::Wrench loads;
   for (const auto& thruster : vessel.thrusters)
     if (isFiring(*thruster))
@@ -132,7 +129,6 @@ HeldLoads heldLoads(const Vessel& vessel, const AirContext& context, double dt_s
     addLiftingBodyLoads(vessel, at.flow, held.mass_kg, dt_s, held.wrench);
   else
     addPlainBodyLoads(vessel, at.flow, held.mass_kg, held.wrench);
-  held.anyLoad = nonZero(held.wrench.force_vessel) || nonZero(held.wrench.torque_vessel);
   return held;
 }
 
@@ -164,7 +160,7 @@ flight::Acceleration StageDynamics::operator()(const flight::BodyState& state, d
       flight::addTo(torque, ground.torque_vessel);
     } else {
       for (const Eigen::Vector3d& point : contact_->points_vessel)
-        if (flight::pointDepth_m(state, point) > 0) foundContact_ = true;
+        if (!foundContact_ && flight::pointDepth_m(state, point) > 0) foundContact_ = true;
     }
   }
   acc.angular_vessel = flight::angularAcceleration(pmi_m2_, state.angvel_vessel,

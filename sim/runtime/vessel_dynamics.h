@@ -59,14 +59,11 @@ AirAt airAt(const flight::BodyState& body, const AirContext& context);
 struct HeldLoads {
   flight::Wrench wrench;  // vessel frame
   double mass_kg = 1;     // the frame-start mass, by which they are divided
-  bool anyLoad = false;   // thrust or aerodynamics gave a force or moment
 };
 
 // Thrust, aerodynamic forces and moments, drag elements and rotational damping, from the
 // vessel's frame-start state, for a frame of dt_s.
 HeldLoads heldLoads(const Vessel& vessel, const AirContext& context, double dt_s);
-// The thrust alone: all a Landed vessel can feel.
-flight::Wrench thrustLoads(const Vessel& vessel, double pressure_Pa);
 
 // ---- Stage accelerations ----
 

@@ -82,9 +82,12 @@ FrameResult integrateFrame(const Vessel& vessel, const flight::BodyState& start,
   FrameResult result;
   result.endAcceleration = reused != nullptr ? *reused : stage(start, 0);
   result.end = start;
-  for (int i = 0; i < plan.substeps; ++i)
+  for (int i = 0; i < plan.substeps; ++i) {
     result.end = flight::propagate(plan.level, result.end, result.endAcceleration, h_s, stage,
                                    result.endAcceleration);
+    // Found in flight, the frame is flown again in contact mode: the rest would be thrown away.
+    if (!contactMode && stage.foundContact()) break;
+  }
   result.foundContact = stage.foundContact();
   return result;
 }
@@ -285,7 +288,7 @@ bool noteStartOnGround(Vessel& vessel) {
   refreshFlightReadouts(vessel);
   const bool onGround = vessel.status == FlightStatus::Landed || startsInContact(vessel);
   vessel.groundedAtStart = onGround;
-  vessel.inContact = vessel.status != FlightStatus::Landed && startsInContact(vessel);
+  vessel.inContact = vessel.status != FlightStatus::Landed && onGround;
   if (onGround) vessel.touchedDown = true;
   return onGround;
 }
