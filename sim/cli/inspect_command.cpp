@@ -325,16 +325,7 @@ std::string polarSvg(const std::string& className,
 }
 
 int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& err) {
-  try {
-    return inspect(options, out, err);
-  } catch (const HostError& error) {
-    err << (error.file().empty() ? "nerova-sim inspect: " : "") << terminalText(error.where())
-        << "\n";
-    return 2;
-  } catch (const std::exception& error) {
-    err << "nerova-sim: internal failure: " << terminalText(error.what()) << "\n";
-    return 1;
-  }
+  return guarded("inspect", err, [&] { return inspect(options, out, err); });
 }
 
 }  // namespace sim::cli

@@ -5,7 +5,6 @@
 #include "sim/cli/command_options.h"
 #include "sim/outputs/terminal_text.h"
 #include "sim/sweep/shard_merge.h"
-#include "sim/sweep/sweep_files.h"
 
 namespace sim::cli {
 namespace {

@@ -1,7 +1,5 @@
 #include "sim/sweep/dispersion_file.h"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "sim/runtime/host_error.h"

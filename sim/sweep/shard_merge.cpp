@@ -16,6 +16,7 @@
 #include "sim/runtime/input_file.h"
 #include "sim/runtime/output_set.h"
 #include "sim/sweep/result_folder.h"
+#include "sim/sweep/run_generator.h"
 #include "sim/sweep/run_table.h"
 #include "sim/sweep/sweep_files.h"
 #include "sim/sweep/sweep_summary.h"
@@ -26,11 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t namedAtMost = 20;  // shards named one by one in a refusal
-
-// The runs of shard K of M in a sweep of N: K, K + M, ... below N.
-std::uint64_t shardRows(std::uint64_t runs, const Shard& shard) {
-  return shard.index < runs ? (runs - 1 - shard.index) / shard.count + 1 : 0;
-}
 
 // Reads a text file line by line; a last line without its end is reported as cut.
 class LineReader {
@@ -82,10 +78,11 @@ std::string checkRows(ShardFolder& shard, const std::string& wantHeader) {
         "the same sweep",
         file.string(), 1);
   const Shard& at = shard.manifest.shard;
-  const std::uint64_t want = shardRows(shard.manifest.runs, at);
+  const ShardRuns runs = shardRuns(shard.manifest.runs, at.index, at.count);
+  const std::uint64_t want = runs.count;
   while (lines.next(line)) {
     const RunRow row = reader.row(line);
-    const std::uint64_t expected = at.index + shard.rows * at.count;
+    const std::uint64_t expected = runs.run(shard.rows);
     if (row.run != expected) {
       const bool seen = row.run < expected && row.run % at.count == at.index;
       throw HostError(
@@ -208,9 +205,8 @@ void writeMerged(const std::vector<const ShardFolder*>& byIndex, const Manifest&
     runs.write("\n");
     summary.add(row);
   }
-  writeSummaryFiles(files, summary.finish(), whole.heading());
-  files.at(manifestFile).write(whole.text());
-  files.commit();
+  const SweepSummary merged = summary.finish();
+  finishResults(files, whole, &merged);
   folder.keep();
 }
 

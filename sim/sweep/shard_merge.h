@@ -37,7 +37,4 @@ struct MergedSweep {
 
 MergedSweep mergeShards(const std::vector<std::string>& dirs, const std::filesystem::path& out);
 
-// "1,3,5-9": shard indices as a Slurm array list.
-std::string indexList(const std::vector<std::uint64_t>& sorted);
-
 }  // namespace sim::cli

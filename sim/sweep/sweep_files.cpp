@@ -15,7 +15,6 @@
 #include "sim/runtime/line_fields.h"
 #include "sim/sweep/footprint_chart.h"
 #include "sim/sweep/result_folder.h"
-#include "sim/sweep/run_table.h"
 #include "sim/sweep/sensitivity_chart.h"
 #include "sim/sweep/sweep_summary.h"
 

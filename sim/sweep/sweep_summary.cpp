@@ -313,10 +313,4 @@ SweepSummary TableTextSummary::finish() {
   return builder_->finish();
 }
 
-SweepSummary summariseText(std::string_view runsText, const std::string& fileName) {
-  TableTextSummary summary(fileName);
-  summary.add(runsText);
-  return summary.finish();
-}
-
 }  // namespace sim::cli

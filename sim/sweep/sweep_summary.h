@@ -102,9 +102,6 @@ class TableTextSummary {
   std::optional<SummaryBuilder> builder_;
 };
 
-// The same over a whole text.
-SweepSummary summariseText(std::string_view runsText, const std::string& fileName);
-
 // summary.txt; `heading` names the sweep (scenario, seed, runs).
 std::string summaryText(const SweepSummary& summary, const std::string& heading);
 
