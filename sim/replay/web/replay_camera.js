@@ -22,7 +22,7 @@ Replay.camera = (function () {
     var orbit = { direction: defaultDirection.clone(), zoom: 1 };  // the user's
     var framedRadius = null;
     var dragging = false;
-    var box = new THREE.Box3(), sphere = new THREE.Sphere();
+    var box = new THREE.Box3(), part = new THREE.Box3(), sphere = new THREE.Sphere();
 
     // What the vessel shows now, in world space: its visible meshes' bounding sphere.
     function framingOf(vessel) {
@@ -30,8 +30,9 @@ Replay.camera = (function () {
       vessel.root.updateMatrixWorld(true);
       vessel.root.traverseVisible(function (object) {
         if (object.isMesh && object.geometry) {
-          object.geometry.computeBoundingBox();
-          box.union(object.geometry.boundingBox.clone().applyMatrix4(object.matrixWorld));
+          // A mesh's vertices never change once built: its box is found once.
+          if (!object.geometry.boundingBox) object.geometry.computeBoundingBox();
+          box.union(part.copy(object.geometry.boundingBox).applyMatrix4(object.matrixWorld));
         }
       });
       if (box.isEmpty()) box.setFromCenterAndSize(vessel.root.position, new THREE.Vector3(1, 1, 1));

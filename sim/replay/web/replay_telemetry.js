@@ -118,10 +118,16 @@ Replay.telemetry = (function () {
         drawBackground(vessel.track, from, to, width, height, ratio);
         drawnFor = key;
       }
-      canvas.width = width * ratio;
-      canvas.height = height * ratio;
       var g = canvas.getContext('2d');
       g.setTransform(1, 0, 0, 1, 0, 0);
+      // Resized only when its size changes (a resize reallocates it); cleared otherwise.
+      var pixelsWide = Math.floor(width * ratio), pixelsHigh = Math.floor(height * ratio);
+      if (canvas.width !== pixelsWide || canvas.height !== pixelsHigh) {
+        canvas.width = pixelsWide;
+        canvas.height = pixelsHigh;
+      } else {
+        g.clearRect(0, 0, canvas.width, canvas.height);
+      }
       g.drawImage(background, 0, 0);
       g.setTransform(ratio, 0, 0, ratio, 0, 0);
       var box = laneBox(0, width, height);
